@@ -1,0 +1,83 @@
+// The program-wide state and the GLUT callbacks of the demo. Handlers only
+// change state and ask for a redisplay; DisplayHandler alone draws.
+#ifndef TAVOLIN_APP_H
+#define TAVOLIN_APP_H
+
+#include "glinc.h"
+#include "trackball.h"
+
+struct AppStateRecord {
+    int WindowWidth = 800;
+    int WindowHeight = 500;
+    int WindowId = 0;
+    int RenderStyle = 0;  // 0 shaded, 1 wireframe, 2 reflection-mapped
+    bool Animating = true;  // exactly while the idle handler is registered
+    bool UseDisplayLists = false;
+    bool ShowBox = false;
+    bool ShowInfo = true;
+    bool ShowBlock = false;
+    Quaternion ViewQuat = { -0.194143f, 0.507848f, 0.115245f, 0.831335f };
+    float ViewDistance = 12.0f;
+    bool DragRotate = false;
+    bool DragZoom = false;
+    int DragStartX = 0;  // window pixels, y down: the last drag event
+    int DragStartY = 0;
+    float DragStartDistance = 0.0f;
+    int EngineIndex = 0;
+    float CrankAngle = 0.0f;  // degrees, not wrapped
+    GLuint TextureId = 0;
+    double InfoTime = -1.0;  // seconds; negative: no window opened yet
+    int InfoFrames = 0;
+    int InfoFps = 0;
+    int ReportTime = 0;  // milliseconds
+    int ReportFrames = 0;
+};
+
+extern AppStateRecord AppState;
+
+// The reflection image, and where the reader falls back to when it is not
+// installed: the same last name in the current directory.
+extern const char* const ReflectionImagePath;
+
+// Everything before glutMainLoop: window, loader, callbacks, menu, quadric,
+// texture, fixed GL state and the defaults of AppState.
+void StartUp(int* argc, char** argv);
+
+void ReshapeHandler(int width, int height);
+void IdleHandler();
+void DisplayHandler();
+
+// Crank angle at an elapsed time (milliseconds, as glutGet gives it).
+float CrankAngleAt(int elapsed);
+
+// The 41-character-at-most information line for the current state.
+void FormatInfoLine(char* text, int size, int fps);
+
+// Commands and pointer input.
+struct Command {
+    const char* Label;  // null: key only
+    int Key;
+    void (*Action)();
+};
+extern const Command CommandTable[];
+
+void CreateCommandMenu();
+void KeyboardHandler(unsigned char key, int x, int y);
+void MenuHandler(int value);
+void MouseHandler(int button, int state, int x, int y);
+void MotionHandler(int x, int y);
+
+void ToggleAnimation();
+void NextEngine();
+void ToggleBlock();
+void ToggleInfo();
+void ToggleBox();
+void ExitProgram();
+void StepCrankAngle();
+
+// Rendering styles, the reflection texture and the display lists.
+void InitReflectionTexture();
+void NextRenderStyle();
+void ToggleDisplayLists();
+
+#endif
