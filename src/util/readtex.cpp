@@ -1,5 +1,469 @@
+// SGI .rgb reader and the loaders built on it. Files come from outside, so
+// every size, table entry and packet is checked against the file and the
+// buffers before it is used; a refusal is one line on stderr, then null.
 #include "readtex.h"
-GLboolean LoadRGBMipmaps(const char*, GLint) { return GL_FALSE; }
-GLboolean LoadRGBMipmapsToTarget(const char*, GLenum, GLint, GLint*, GLint*) { return GL_FALSE; }
-GLubyte* LoadRGBImage(const char*, GLint*, GLint*, GLint*) { return nullptr; }
-unsigned short* LoadYUVImage(const char*, GLint*, GLint*) { return nullptr; }
+#include "rawimage.h"
+
+#include <GL/glu.h>
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static const long HeaderBytes = 512;
+static const uint32_t RowRoomFactor = 256;  // row buffers hold sizeX * 256 bytes
+
+static uint16_t BigEndian16(const unsigned char* p)
+{
+    return (uint16_t)((p[0] << 8) | p[1]);
+}
+
+static uint32_t BigEndian32(const unsigned char* p)
+{
+    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | (uint32_t)p[3];
+}
+
+static bool IsRunLength(const RawImage* raw)
+{
+    return (raw->type >> 8) == 1;
+}
+
+// Channels the reader fills: those the file has, but never more than four.
+static int ChannelsRead(const RawImage* raw)
+{
+    return raw->sizeZ < 4 ? raw->sizeZ : 4;
+}
+
+// Allocation sizes are worked out in 64 bits (sizeY * sizeZ * 4 alone can
+// pass 2^32); null when the result would not fit a size_t.
+static void* AllocateBytes(uint64_t bytes)
+{
+    if (bytes > (uint64_t)SIZE_MAX)
+        return nullptr;
+    return malloc(bytes == 0 ? 1 : (size_t)bytes);
+}
+
+static long FileLength(FILE* file)
+{
+    if (fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    return ftell(file);
+}
+
+static FILE* OpenWithFallback(const char* name)
+{
+    FILE* file = fopen(name, "rb");
+    if (file == nullptr) {
+        const char* slash = strrchr(name, '/');
+        if (slash != nullptr)
+            file = fopen(slash + 1, "rb");
+    }
+    if (file == nullptr)
+        perror(name);
+    return file;
+}
+
+// Refuses, before anything large is allocated, a file too short for what
+// its header declares: the planes of a plain file, the two row tables of a
+// run-length one (whose rows may be shared or short, so only the tables
+// bound it).
+static bool FileHoldsDeclaredSize(const RawImage* raw, long length)
+{
+    uint64_t need;
+    if (IsRunLength(raw))
+        need = (uint64_t)HeaderBytes + 2u * 4u * (uint64_t)raw->sizeY * raw->sizeZ;
+    else
+        need = (uint64_t)HeaderBytes + (uint64_t)raw->sizeX * raw->sizeY * (uint64_t)ChannelsRead(raw);
+    if (need <= (uint64_t)length)
+        return true;
+    if (IsRunLength(raw))
+        fprintf(stderr, "Image file of %ld bytes cannot hold the row tables of %u rows in %u channels\n",
+                length, raw->sizeY, raw->sizeZ);
+    else
+        fprintf(stderr, "Image file of %ld bytes cannot hold %u by %u pixels in %u channels\n",
+                length, raw->sizeX, raw->sizeY, (unsigned)ChannelsRead(raw));
+    return false;
+}
+
+static bool ReadRowTable(RawImage* raw, uint32_t* table, uint64_t entries)
+{
+    unsigned char bytes[4096];
+    uint64_t done = 0;
+    while (done < entries) {
+        uint64_t want = entries - done;
+        if (want > sizeof bytes / 4)
+            want = sizeof bytes / 4;
+        if (fread(bytes, 4, (size_t)want, raw->file) != want) {
+            fprintf(stderr, "Row tables of the image file are cut short\n");
+            return false;
+        }
+        for (uint64_t k = 0; k < want; k++)
+            table[done + k] = BigEndian32(bytes + 4 * k);
+        done += want;
+    }
+    return true;
+}
+
+// Only the entries of the channels that will be read are checked; the
+// others are never used.
+static bool RowTablesFitFile(const RawImage* raw, long length)
+{
+    uint32_t room = (uint32_t)raw->sizeX * RowRoomFactor;
+    for (int z = 0; z < ChannelsRead(raw); z++) {
+        for (int y = 0; y < raw->sizeY; y++) {
+            size_t i = (size_t)y + (size_t)z * raw->sizeY;
+            if (raw->rowSize[i] > room) {
+                fprintf(stderr, "Stored row %d of channel %d is longer than %u bytes\n", y, z, room);
+                return false;
+            }
+            if ((uint64_t)raw->rowStart[i] + raw->rowSize[i] > (uint64_t)length) {
+                fprintf(stderr, "Stored row %d of channel %d lies outside the image file\n", y, z);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+RawImage* RawImageOpen(const char* name)
+{
+    RawImage* raw = (RawImage*)calloc(1, sizeof(RawImage));
+    if (raw == nullptr) {
+        fprintf(stderr, "Out of memory!\n");
+        return nullptr;
+    }
+    raw->file = OpenWithFallback(name);
+    if (raw->file == nullptr) {
+        free(raw);
+        return nullptr;
+    }
+
+    unsigned char header[12];
+    if (fread(header, 1, sizeof header, raw->file) != sizeof header) {
+        fprintf(stderr, "Image header is shorter than 12 bytes\n");
+        RawImageClose(raw);
+        return nullptr;
+    }
+    raw->magic = BigEndian16(header + 0);
+    raw->type = BigEndian16(header + 2);
+    raw->dimension = BigEndian16(header + 4);
+    raw->sizeX = BigEndian16(header + 6);
+    raw->sizeY = BigEndian16(header + 8);
+    raw->sizeZ = BigEndian16(header + 10);
+
+    if (raw->sizeX == 0 || raw->sizeY == 0) {
+        fprintf(stderr, "Image size %u by %u has no pixels\n", raw->sizeX, raw->sizeY);
+        RawImageClose(raw);
+        return nullptr;
+    }
+    long length = FileLength(raw->file);
+    if (length < 0) {
+        fprintf(stderr, "Cannot find the length of the image file\n");
+        RawImageClose(raw);
+        return nullptr;
+    }
+    if (!FileHoldsDeclaredSize(raw, length)) {
+        RawImageClose(raw);
+        return nullptr;
+    }
+
+    uint64_t room = (uint64_t)raw->sizeX * RowRoomFactor;
+    raw->packedRow = (unsigned char*)AllocateBytes(room);
+    raw->rowR = (unsigned char*)AllocateBytes(room);
+    raw->rowG = (unsigned char*)AllocateBytes(room);
+    raw->rowB = (unsigned char*)AllocateBytes(room);
+    if (raw->sizeZ >= 4)
+        raw->rowA = (unsigned char*)AllocateBytes(room);
+    if (raw->packedRow == nullptr || raw->rowR == nullptr || raw->rowG == nullptr || raw->rowB == nullptr ||
+        (raw->sizeZ >= 4 && raw->rowA == nullptr)) {
+        fprintf(stderr, "Out of memory!\n");
+        RawImageClose(raw);
+        return nullptr;
+    }
+
+    if (IsRunLength(raw)) {
+        uint64_t entries = (uint64_t)raw->sizeY * raw->sizeZ;
+        raw->rowStart = (uint32_t*)AllocateBytes(entries * 4);
+        raw->rowSize = (uint32_t*)AllocateBytes(entries * 4);
+        if (raw->rowStart == nullptr || raw->rowSize == nullptr) {
+            fprintf(stderr, "Out of memory!\n");
+            RawImageClose(raw);
+            return nullptr;
+        }
+        if (fseek(raw->file, HeaderBytes, SEEK_SET) != 0 || !ReadRowTable(raw, raw->rowStart, entries) ||
+            !ReadRowTable(raw, raw->rowSize, entries) || !RowTablesFitFile(raw, length)) {
+            RawImageClose(raw);
+            return nullptr;
+        }
+    }
+    return raw;
+}
+
+// Every packet is bounded twice: by the stored bytes left and by the room
+// left in the destination. Samples past the decoded end of a short row are
+// zero rather than left over from an earlier row.
+static bool DecodeRow(const RawImage* raw, unsigned char* dest, uint32_t stored, int y, int z)
+{
+    const unsigned char* in = raw->packedRow;
+    const uint32_t room = (uint32_t)raw->sizeX * RowRoomFactor;
+    uint32_t at = 0;
+    uint32_t written = 0;
+    for (;;) {
+        if (at >= stored)
+            break;
+        unsigned c = in[at++];
+        uint32_t n = c & 0x7F;
+        if (n == 0) {
+            if (written < raw->sizeX)
+                memset(dest + written, 0, raw->sizeX - written);
+            return true;
+        }
+        if (n > room - written) {
+            fprintf(stderr, "Stored row %d of channel %d decodes to more than %u samples\n", y, z, room);
+            return false;
+        }
+        if (c & 0x80) {
+            if (n > stored - at)
+                break;
+            memcpy(dest + written, in + at, n);
+            at += n;
+        } else {
+            if (at >= stored)
+                break;
+            memset(dest + written, in[at++], n);
+        }
+        written += n;
+    }
+    fprintf(stderr, "Stored row %d of channel %d does not end with a zero count\n", y, z);
+    return false;
+}
+
+bool RawImageGetRow(RawImage* raw, unsigned char* dest, int y, int z)
+{
+    if (y < 0 || y >= raw->sizeY || z < 0 || z >= raw->sizeZ) {
+        fprintf(stderr, "Row %d of channel %d is not in the image\n", y, z);
+        return false;
+    }
+    size_t i = (size_t)y + (size_t)z * raw->sizeY;
+    if (IsRunLength(raw)) {
+        uint32_t stored = raw->rowSize[i];
+        if (stored > (uint32_t)raw->sizeX * RowRoomFactor) {
+            fprintf(stderr, "Stored row %d of channel %d is longer than %u bytes\n", y, z,
+                    (uint32_t)raw->sizeX * RowRoomFactor);
+            return false;
+        }
+        if (fseek(raw->file, (long)raw->rowStart[i], SEEK_SET) != 0 ||
+            fread(raw->packedRow, 1, stored, raw->file) != stored) {
+            fprintf(stderr, "Stored row %d of channel %d is cut short\n", y, z);
+            return false;
+        }
+        return DecodeRow(raw, dest, stored, y, z);
+    }
+    // Offsets of rows that passed the open-time length check fit a long.
+    long offset = HeaderBytes + (long)(i * raw->sizeX);
+    if (fseek(raw->file, offset, SEEK_SET) != 0 || fread(dest, 1, raw->sizeX, raw->file) != raw->sizeX) {
+        fprintf(stderr, "Row %d of channel %d is cut short\n", y, z);
+        return false;
+    }
+    return true;
+}
+
+void RawImageClose(RawImage* raw)
+{
+    if (raw == nullptr)
+        return;
+    if (raw->file != nullptr)
+        fclose(raw->file);
+    free(raw->packedRow);
+    free(raw->rowR);
+    free(raw->rowG);
+    free(raw->rowB);
+    free(raw->rowA);
+    free(raw->rowStart);
+    free(raw->rowSize);
+    free(raw);
+}
+
+static void InterleaveRow(const RawImage* raw, unsigned char* out, int channels)
+{
+    const unsigned char* r = raw->rowR;
+    const unsigned char* g = raw->rowG;
+    const unsigned char* b = raw->rowB;
+    const unsigned char* a = raw->rowA;
+    int n = raw->sizeX;
+    switch (channels) {
+    case 4:
+        for (int k = 0; k < n; k++, out += 4) {
+            out[0] = r[k];
+            out[1] = g[k];
+            out[2] = b[k];
+            out[3] = a[k];
+        }
+        break;
+    case 3:
+        for (int k = 0; k < n; k++, out += 3) {
+            out[0] = r[k];
+            out[1] = g[k];
+            out[2] = b[k];
+        }
+        break;
+    case 2:
+        for (int k = 0; k < n; k++, out += 2) {
+            out[0] = r[k];
+            out[1] = g[k];
+        }
+        break;
+    case 1:
+        memcpy(out, r, n);
+        break;
+    default:
+        break;
+    }
+}
+
+RGBImage* ReadRGBFile(const char* name)
+{
+    RawImage* raw = RawImageOpen(name);
+    if (raw == nullptr) {
+        fprintf(stderr, "File not found\n");
+        return nullptr;
+    }
+    RGBImage* image = (RGBImage*)malloc(sizeof(RGBImage));
+    if (image == nullptr) {
+        fprintf(stderr, "Out of memory!\n");
+        RawImageClose(raw);
+        return nullptr;
+    }
+    image->width = raw->sizeX;
+    image->height = raw->sizeY;
+    image->components = raw->sizeZ;
+    image->data = (unsigned char*)AllocateBytes(((uint64_t)raw->sizeX + 1) * ((uint64_t)raw->sizeY + 1) * 4);
+    if (image->data == nullptr) {
+        fprintf(stderr, "Out of memory!\n");
+        RawImageClose(raw);
+        free(image);
+        return nullptr;
+    }
+
+    // A file with fewer than three channels gets only the ones it has; the
+    // loaders then refuse its count.
+    int channels = ChannelsRead(raw);
+    unsigned char* rows[4] = {raw->rowR, raw->rowG, raw->rowB, raw->rowA};
+    size_t rowBytes = (size_t)raw->sizeX * channels;
+    for (int y = 0; y < raw->sizeY; y++) {
+        for (int z = 0; z < channels; z++) {
+            if (!RawImageGetRow(raw, rows[z], y, z)) {
+                RawImageClose(raw);
+                free(image->data);
+                free(image);
+                return nullptr;
+            }
+        }
+        InterleaveRow(raw, image->data + (size_t)y * rowBytes, channels);
+    }
+    RawImageClose(raw);
+    return image;
+}
+
+static void FreeImage(RGBImage* image)
+{
+    free(image->data);
+    free(image);
+}
+
+GLboolean LoadRGBMipmapsToTarget(const char* name, GLenum target, GLint internalFormat, GLint* width, GLint* height)
+{
+    RGBImage* image = ReadRGBFile(name);
+    if (image == nullptr)
+        return GL_FALSE;
+    GLenum format;
+    if (image->components == 3) {
+        format = GL_RGB;
+    } else if (image->components == 4) {
+        format = GL_RGBA;
+    } else {
+        fprintf(stderr, "Error in LoadRGBMipmaps %d-component images not implemented\n", image->components);
+        FreeImage(image);
+        return GL_FALSE;
+    }
+    GLint error = gluBuild2DMipmaps(target, internalFormat, image->width, image->height, format, GL_UNSIGNED_BYTE,
+                                    image->data);
+    *width = image->width;
+    *height = image->height;
+    FreeImage(image);
+    return error == 0 ? GL_TRUE : GL_FALSE;
+}
+
+GLboolean LoadRGBMipmaps(const char* name, GLint internalFormat)
+{
+    GLint width, height;
+    return LoadRGBMipmapsToTarget(name, GL_TEXTURE_2D, internalFormat, &width, &height);
+}
+
+GLubyte* LoadRGBImage(const char* name, GLint* width, GLint* height, GLint* format)
+{
+    RGBImage* image = ReadRGBFile(name);
+    if (image == nullptr)
+        return nullptr;
+    GLubyte* result = nullptr;
+    if (image->components == 3 || image->components == 4) {
+        *format = image->components == 3 ? GL_RGB : GL_RGBA;
+        *width = image->width;
+        *height = image->height;
+        size_t bytes = (size_t)image->components * image->width * image->height;
+        result = (GLubyte*)malloc(bytes);
+        if (result != nullptr)
+            memcpy(result, image->data, bytes);
+    } else {
+        fprintf(stderr, "Error in LoadRGBImage %d-component images not implemented\n", image->components);
+    }
+    FreeImage(image);
+    return result;
+}
+
+// BT.601 from R'G'B' in [0, 1] to 8-bit Y'CbCr, in single precision and
+// summed in this order, so results agree bit for bit across builds.
+static int YUVByte(float value)
+{
+    if (value < 0.0f)
+        return 0;
+    return (int)(value > 254.0f ? 254.0f : value);
+}
+
+unsigned short* LoadYUVImage(const char* name, GLint* width, GLint* height)
+{
+    RGBImage* image = ReadRGBFile(name);
+    if (image == nullptr)
+        return nullptr;
+    if (image->components != 3 && image->components != 4) {
+        fprintf(stderr, "Error in LoadYUVImage %d-component images not implemented\n", image->components);
+        FreeImage(image);
+        return nullptr;
+    }
+    *width = image->width;
+    *height = image->height;
+    unsigned short* values = (unsigned short*)malloc((size_t)image->width * image->height * sizeof(unsigned short));
+    if (values == nullptr) {
+        FreeImage(image);
+        return nullptr;
+    }
+    const unsigned char* pixel = image->data;
+    unsigned short* out = values;
+    for (int y = 0; y < image->height; y++) {
+        for (int j = 0; j < image->width; j++, pixel += image->components) {
+            float r = pixel[0] / 255.0f;
+            float g = pixel[1] / 255.0f;
+            float b = pixel[2] / 255.0f;
+            float luma = ((r * 65.481f + g * 128.553f) + b * 24.966f) + 16.0f;
+            float chroma;
+            if ((j & 1) == 0)
+                chroma = ((r * -37.797f + g * -74.203f) + b * 112.0f) + 128.0f;
+            else
+                chroma = ((r * 112.0f + g * -93.786f) + b * -18.214f) + 128.0f;
+            *out++ = (unsigned short)(YUVByte(luma) * 256 + YUVByte(chroma));
+        }
+    }
+    FreeImage(image);
+    return values;
+}
