@@ -1,0 +1,44 @@
+// libFuzzer target for the SGI reader: each input becomes the whole file
+// (the reader opens by name, so it lives in a memfd reached through
+// /proc/self/fd) and goes through both GL-free loaders. Run it with
+// -close_fd_mask=2: the reader's refusals come by the million.
+#include "readtex.h"
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+static int InputFd = -1;
+static char InputName[64];
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    InputFd = memfd_create("sgi-input", 0);
+    if (InputFd < 0) {
+        perror("memfd_create");
+        abort();
+    }
+    snprintf(InputName, sizeof InputName, "/proc/self/fd/%d", InputFd);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (ftruncate(InputFd, 0) != 0 || pwrite(InputFd, data, size, 0) != (ssize_t)size)
+        abort();
+    GLint width, height, format;
+    GLubyte* pixels = LoadRGBImage(InputName, &width, &height, &format);
+    if (pixels != nullptr) {
+        // Touch every byte the loader promised, so a short buffer shows.
+        volatile unsigned sum = 0;
+        size_t n = (size_t)width * height * (format == GL_RGBA ? 4 : 3);
+        for (size_t i = 0; i < n; i++)
+            sum += pixels[i];
+        free(pixels);
+    }
+    unsigned short* yuv = LoadYUVImage(InputName, &width, &height);
+    free(yuv);
+    return 0;
+}

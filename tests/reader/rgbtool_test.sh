@@ -1,0 +1,129 @@
+#!/bin/sh
+# rgbtool from the outside: exit statuses, no output left after a failure,
+# and its files checked by independent readers and writers (netpbm's
+# sgitopnm, pamtopnm, pamchannel; ImageMagick's convert).
+# usage: rgbtool_test.sh RGBTOOL FIXTURE_DIR REFLECT_IMAGE
+set -u
+tool=$1
+fixtures=$2
+reflect=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# expect STATUS DESCRIPTION COMMAND...: runs the command, checks its status.
+expect() {
+    want=$1
+    what=$2
+    shift 2
+    "$@" >"$work/out" 2>"$work/err"
+    got=$?
+    [ "$got" -eq "$want" ] || fail "$what: exit status $got, not $want ($(head -c 300 "$work/err"))"
+}
+
+# ---- calls ----
+expect 0 "--help" "$tool" --help
+grep -q '^usage: rgbtool' "$work/out" || fail "--help prints no usage on stdout"
+expect 2 "no arguments" "$tool"
+grep -q '^usage: rgbtool' "$work/err" || fail "a wrong call prints no usage on stderr"
+expect 2 "unknown command" "$tool" frobnicate x
+expect 2 "decode without OUT" "$tool" decode "$fixtures/im-rgb-rle.rgb"
+expect 2 "encode with an unknown option" "$tool" encode a b --fast
+expect 2 "info with two files" "$tool" info a b
+
+# ---- info ----
+expect 0 "info" "$tool" info "$fixtures/im-rgb-rle.rgb"
+printf 'magic: 474\nstorage: 1\nbytes per channel: 1\ndimension: 3\nsize: 37 x 23 x 3\nrun-length encoded: yes\n' \
+    >"$work/info.want"
+cmp -s "$work/out" "$work/info.want" || fail "info of im-rgb-rle.rgb: $(cat "$work/out")"
+expect 0 "info of a plain file" "$tool" info "$fixtures/nb-wide-plain.rgb"
+grep -qx 'run-length encoded: no' "$work/out" || fail "info calls a plain file run-length encoded"
+expect 1 "info of a missing file" "$tool" info "$work/missing.rgb"
+
+# ---- decode: netpbm reads our PAM back as the other tool decoded the file ----
+for name in im-rgb-rle nb-rgb-plain im-wide-rle nb-tiny-rle; do
+    expect 0 "decode $name" "$tool" decode "$fixtures/$name.rgb" "$work/$name.pam"
+    pamtopnm <"$work/$name.pam" >"$work/$name.ppm" 2>/dev/null || fail "pamtopnm cannot read decode of $name"
+    cmp -s "$work/$name.ppm" "$fixtures/$name.expect.ppm" || fail "decode of $name differs from the other tool's"
+done
+for name in im-rgba-rle im-rgba-plain; do
+    expect 0 "decode $name" "$tool" decode "$fixtures/$name.rgb" "$work/$name.pam"
+    grep -aq '^TUPLTYPE RGB_ALPHA$' "$work/$name.pam" || fail "decode of $name is not RGB_ALPHA"
+    pamchannel -tupletype=RGB 0 1 2 <"$work/$name.pam" 2>/dev/null | pamtopnm >"$work/$name.ppm" 2>/dev/null
+    cmp -s "$work/$name.ppm" "$fixtures/$name.expect.ppm" || fail "colour of decode of $name differs"
+    pamchannel -tupletype=GRAYSCALE 3 <"$work/$name.pam" 2>/dev/null | pamtopnm >"$work/$name.pgm" 2>/dev/null
+    cmp -s "$work/$name.pgm" "$fixtures/$name.expect-alpha.pgm" || fail "alpha of decode of $name differs"
+done
+
+# ---- failures leave no output behind ----
+printf 'short' >"$work/broken.rgb"
+expect 1 "decode of a broken file" "$tool" decode "$work/broken.rgb" "$work/broken.pam"
+grep -q 'Image header is shorter than 12 bytes' "$work/err" || fail "decode of a broken file: no reader message"
+expect 1 "decode of a missing file" "$tool" decode "$work/missing.rgb" "$work/missing.pam"
+expect 1 "decode into a missing directory" "$tool" decode "$fixtures/im-rgb-rle.rgb" "$work/no/dir.pam"
+expect 1 "yuv of a broken file" "$tool" yuv "$work/broken.rgb" "$work/broken.yuv"
+expect 1 "encode of a non-picture" "$tool" encode "$work/broken.rgb" "$work/enc.rgb"
+printf 'P6\n4 4\n255\nabc' >"$work/cut.ppm"
+expect 1 "encode of a cut-short PPM" "$tool" encode "$work/cut.ppm" "$work/cut.rgb"
+printf 'P6\n1 1\n65535\nabcdef' >"$work/deep.ppm"
+expect 1 "encode of a 16-bit PPM" "$tool" encode "$work/deep.ppm" "$work/deep.rgb"
+leftovers=$(ls "$work" | grep -E '^(broken\.pam|missing\.pam|broken\.yuv|enc\.rgb|cut\.rgb|deep\.rgb)' || true)
+[ -z "$leftovers" ] || fail "failed runs left files behind: $leftovers"
+
+# An existing OUT is replaced only by a complete new one.
+printf 'keep' >"$work/kept.pam"
+expect 1 "decode over an existing file" "$tool" decode "$work/broken.rgb" "$work/kept.pam"
+[ "$(cat "$work/kept.pam")" = keep ] || fail "a failed decode damaged an existing OUT"
+
+# ---- encode: netpbm and ImageMagick read what our writer wrote ----
+src=$fixtures/im-rgb-rle.expect.ppm
+for mode in rle verbatim; do
+    opt=
+    [ $mode = verbatim ] && opt=--verbatim
+    expect 0 "encode $mode" "$tool" encode "$src" "$work/enc-$mode.rgb" $opt
+    sgitopnm -quiet "$work/enc-$mode.rgb" >"$work/enc-$mode.ppm" 2>/dev/null
+    cmp -s "$work/enc-$mode.ppm" "$src" || fail "sgitopnm reads our $mode file differently"
+    convert "sgi:$work/enc-$mode.rgb" -depth 8 "ppm:$work/enc-$mode.im.ppm" 2>/dev/null
+    cmp -s "$work/enc-$mode.im.ppm" "$src" || fail "convert reads our $mode file differently"
+done
+"$tool" info "$work/enc-verbatim.rgb" | grep -qx 'storage: 0' || fail "--verbatim wrote a run-length file"
+"$tool" info "$work/enc-rle.rgb" | grep -qx 'storage: 1' || fail "encode did not run-length encode"
+# RGBA from a PAM, through our writer, back out through sgitopnm.
+expect 0 "encode RGB_ALPHA" "$tool" encode "$work/im-rgba-rle.pam" "$work/enc-rgba.rgb"
+sgitopnm -quiet -channel 3 "$work/enc-rgba.rgb" >"$work/enc-rgba.pgm" 2>/dev/null
+cmp -s "$work/enc-rgba.pgm" "$fixtures/im-rgba-rle.expect-alpha.pgm" || fail "alpha lost through encode"
+expect 0 "decode of our RGBA file" "$tool" decode "$work/enc-rgba.rgb" "$work/enc-rgba.pam"
+cmp -s "$work/enc-rgba.pam" "$work/im-rgba-rle.pam" || fail "RGBA decode, encode, decode changed the picture"
+
+# ---- yuv: white then red, one row; little-endian words ----
+printf 'P6\n2 1\n255\n\377\377\377\377\000\000' >"$work/wr.ppm"
+"$tool" encode "$work/wr.ppm" "$work/wr.rgb" >/dev/null 2>&1
+expect 0 "yuv" "$tool" yuv "$work/wr.rgb" "$work/wr.yuv"
+# white, even column: Y 235, U 128; red, odd column: Y 81, V 240.
+[ "$(od -An -tu1 "$work/wr.yuv" | tr -s ' ')" = " 128 235 240 81" ] ||
+    fail "yuv words: $(od -An -tu1 "$work/wr.yuv")"
+
+# ---- the reflection image ----
+expect 0 "info of reflect.rgb" "$tool" info "$reflect"
+grep -qx 'size: 256 x 256 x 3' "$work/out" || fail "reflect.rgb is not 256 by 256 RGB"
+grep -qx 'run-length encoded: yes' "$work/out" || fail "reflect.rgb is not run-length encoded"
+expect 0 "decode of reflect.rgb" "$tool" decode "$reflect" "$work/reflect.pam"
+pamtopnm <"$work/reflect.pam" >"$work/reflect.ppm" 2>/dev/null
+sgitopnm -quiet "$reflect" >"$work/reflect.sgitopnm.ppm" 2>/dev/null
+cmp -s "$work/reflect.ppm" "$work/reflect.sgitopnm.ppm" || fail "sgitopnm reads reflect.rgb differently"
+# Sky above the horizon, floor below: luma at column 128, rows counted from
+# the bottom as the file stores them.
+"$tool" yuv "$reflect" "$work/reflect.yuv" >/dev/null 2>&1
+luma() { od -An -tu1 -j $((($1 * 256 + 128) * 2 + 1)) -N 1 "$work/reflect.yuv" | tr -d ' '; }
+[ "$(luma 200)" -gt "$(luma 56)" ] || fail "reflect.rgb: sky ($(luma 200)) not brighter than floor ($(luma 56))"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures rgbtool check(s) failed"
+    exit 1
+fi
+echo "all rgbtool checks passed"
