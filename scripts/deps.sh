@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a task needs when any is missing: as root it
+# installs them, otherwise it prints the one apt-get line to run and stops.
+# Usage: scripts/deps.sh run|test|bench
+set -euo pipefail
+
+build=(cmake g++ make python3-glad freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
+display=(xvfb xauth x11-apps xdotool imagemagick)
+case "${1:-run}" in
+  run) packages=("${build[@]}" "${display[@]}") ;;
+  test) packages=("${build[@]}" "${display[@]}" libgtest-dev netpbm valgrind clang libclang-rt-14-dev) ;;
+  bench) packages=("${build[@]}" "${display[@]}" netpbm valgrind gnuplot-nox libbenchmark-dev) ;;
+  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages. Install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
