@@ -12,13 +12,39 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define READER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define READER_ASAN 1
+#endif
+#endif
+#ifdef READER_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// The GL driver keeps what it allocates for the window and context until
+// the process ends; those are not the reader's leaks.
+void IgnoreLeaksFromHere(bool ignore)
+{
+#ifdef READER_ASAN
+    if (ignore)
+        __lsan_disable();
+    else
+        __lsan_enable();
+#else
+    (void)ignore;
+#endif
+}
 
 class ReaderGL : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(StartPrivateXvfb());
+        IgnoreLeaksFromHere(true);
         int argc = 1;
         char name[] = "reader_gl_tests";
         char* argv[] = {name, nullptr};
@@ -27,6 +53,7 @@ protected:
         glutInitWindowSize(64, 64);
         glutCreateWindow("reader");
         gladLoadGL((GLADloadfunc)glutGetProcAddress);
+        IgnoreLeaksFromHere(false);
     }
     void SetUp() override
     {

@@ -107,7 +107,8 @@ std::string WriteFile(const std::string& dir, const std::string& name, const Byt
 {
     std::string path = dir + "/" + name;
     FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || fclose(f) != 0) {
+    if (f == nullptr || (!bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) ||
+        fclose(f) != 0) {
         perror(path.c_str());
         abort();
     }
