@@ -152,8 +152,10 @@ RawImage* RawImageOpen(const char* name)
     raw->sizeY = BigEndian16(header + 8);
     raw->sizeZ = BigEndian16(header + 10);
 
-    if (raw->sizeX == 0 || raw->sizeY == 0) {
-        fprintf(stderr, "Image size %u by %u has no pixels\n", raw->sizeX, raw->sizeY);
+    // No channels is no samples too, and a file of none could otherwise
+    // claim any size while its pixel buffer is still sized by sizeX, sizeY.
+    if (raw->sizeX == 0 || raw->sizeY == 0 || raw->sizeZ == 0) {
+        fprintf(stderr, "Image size %u by %u by %u has no samples\n", raw->sizeX, raw->sizeY, raw->sizeZ);
         RawImageClose(raw);
         return nullptr;
     }

@@ -342,8 +342,12 @@ std::vector<Refusal> Refusals()
     r.push_back({"header shorter than 12 bytes", {0x01, 0xDA, 0x00, 0x01, 0x00},
                  "Image header is shorter than 12 bytes\n" + notFound});
     r.push_back({"empty file", {}, "Image header is shorter than 12 bytes\n" + notFound});
-    r.push_back({"sizeX of 0", PlainFile(Header(0, 0, 4, 3), Bytes(100, 1)), "Image size 0 by 4 has no pixels\n" + notFound});
-    r.push_back({"sizeY of 0", PlainFile(Header(1, 4, 0, 3), Bytes(100, 1)), "Image size 4 by 0 has no pixels\n" + notFound});
+    r.push_back({"sizeX of 0", PlainFile(Header(0, 0, 4, 3), Bytes(100, 1)),
+                 "Image size 0 by 4 by 3 has no samples\n" + notFound});
+    r.push_back({"sizeY of 0", PlainFile(Header(1, 4, 0, 3), Bytes(100, 1)),
+                 "Image size 4 by 0 by 3 has no samples\n" + notFound});
+    r.push_back({"tiny file of no channels claiming 65535 by 65535", PlainFile(Header(0, 65535, 65535, 0), {}),
+                 "Image size 65535 by 65535 by 0 has no samples\n" + notFound});
 
     r.push_back({"plain file one byte short of its last row", Truncated(PlainFile(Header(0, 2, 2, 3), Bytes(12, 7)), 1),
                  "Image file of 523 bytes cannot hold 2 by 2 pixels in 3 channels\n" + notFound});
