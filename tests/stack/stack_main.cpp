@@ -1,0 +1,14 @@
+// The stack tier's main: each test process gets its own virtual X server,
+// except when GoogleTest only lists the tests (at build time, no display).
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include "xvfb.h"
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (!testing::GTEST_FLAG(list_tests) && !StartPrivateXvfb())
+        return 1;
+    return RUN_ALL_TESTS();
+}
