@@ -25,15 +25,19 @@ static const char Usage[] =
 
 // ---- output under a temporary name ----------------------------------------
 
+static const size_t OutputBufferBytes = 1 << 20;
+
 struct Output {
     char* temporary;
     FILE* file;
+    char* buffer;  // the stream's, given back after it is closed
 };
 
 static bool OpenOutput(Output* out, const char* name)
 {
     size_t length = strlen(name);
     out->file = nullptr;
+    out->buffer = nullptr;
     out->temporary = (char*)malloc(length + 8);
     if (out->temporary == nullptr) {
         fprintf(stderr, "Out of memory!\n");
@@ -61,6 +65,12 @@ static bool OpenOutput(Output* out, const char* name)
         out->temporary = nullptr;
         return false;
     }
+    // Rows go out a few kilobytes at a time; a larger buffer turns them
+    // into a few large writes. (glibc ignores the size unless it is given
+    // the buffer too.)
+    out->buffer = (char*)malloc(OutputBufferBytes);
+    if (out->buffer != nullptr)
+        setvbuf(out->file, out->buffer, _IOFBF, OutputBufferBytes);
     return true;
 }
 
@@ -76,6 +86,8 @@ static bool CloseOutput(Output* out, const char* name, bool written)
             ok = false;
         out->file = nullptr;
     }
+    free(out->buffer);
+    out->buffer = nullptr;
     if (ok && rename(out->temporary, name) != 0)
         ok = false;
     if (written && !ok)

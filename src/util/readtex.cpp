@@ -241,6 +241,13 @@ static bool DecodeRow(const RawImage* raw, unsigned char* dest, uint32_t stored,
     return false;
 }
 
+// Rows are often stored in the order they are read; glibc's fseek makes a
+// system call even then, ftell does not.
+static bool SeekTo(FILE* file, long offset)
+{
+    return ftell(file) == offset || fseek(file, offset, SEEK_SET) == 0;
+}
+
 bool RawImageGetRow(RawImage* raw, unsigned char* dest, int y, int z)
 {
     if (y < 0 || y >= raw->sizeY || z < 0 || z >= raw->sizeZ) {
@@ -255,8 +262,7 @@ bool RawImageGetRow(RawImage* raw, unsigned char* dest, int y, int z)
                     (uint32_t)raw->sizeX * RowRoomFactor);
             return false;
         }
-        if (fseek(raw->file, (long)raw->rowStart[i], SEEK_SET) != 0 ||
-            fread(raw->packedRow, 1, stored, raw->file) != stored) {
+        if (!SeekTo(raw->file, (long)raw->rowStart[i]) || fread(raw->packedRow, 1, stored, raw->file) != stored) {
             fprintf(stderr, "Stored row %d of channel %d is cut short\n", y, z);
             return false;
         }
@@ -264,7 +270,7 @@ bool RawImageGetRow(RawImage* raw, unsigned char* dest, int y, int z)
     }
     // Offsets of rows that passed the open-time length check fit a long.
     long offset = HeaderBytes + (long)(i * raw->sizeX);
-    if (fseek(raw->file, offset, SEEK_SET) != 0 || fread(dest, 1, raw->sizeX, raw->file) != raw->sizeX) {
+    if (!SeekTo(raw->file, offset) || fread(dest, 1, raw->sizeX, raw->file) != raw->sizeX) {
         fprintf(stderr, "Row %d of channel %d is cut short\n", y, z);
         return false;
     }
