@@ -5,6 +5,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <memory>
+
 #include "app.h"
 #include "engines.h"
 #include "parts.h"
@@ -562,15 +564,16 @@ using namespace rec;
 
 // ---- GLU ----
 
+// The program keeps its quadric for the whole run; the tests start it many
+// times, so the recorder owns every quadric it hands out.
+static std::vector<std::unique_ptr<GLUquadric>> Quadrics;
+
 GLUquadric* gluNewQuadric()
 {
     Now("gluNewQuadric");
     R.quadricsMade++;
-    return new GLUquadric();
-}
-void gluDeleteQuadric(GLUquadric* q)
-{
-    delete q;
+    Quadrics.emplace_back(new GLUquadric());
+    return Quadrics.back().get();
 }
 void gluQuadricNormals(GLUquadric* q, GLenum normal)
 {
