@@ -7,6 +7,7 @@
 
 #include "glinc.h"
 #include "probes.h"
+#include "listnames.h"
 
 struct StyleState {
     GLboolean lighting, texture, genS, genT, blend, smooth;
@@ -177,15 +178,6 @@ TEST_F(Stack, ListsDrawTheSamePictureInEveryStyle)
         ToggleDisplayLists();
         NextRenderStyle();
     }
-}
-
-static std::vector<GLuint> ListNames()
-{
-    std::vector<GLuint> names;
-    for (const Engine& e : Engines)
-        for (GLuint n : { e.CrankList, e.RodList, e.PistonList, e.BlockList })
-            names.push_back(n);
-    return names;
 }
 
 TEST_F(Stack, ListsOnAndOffTwiceLeaveNoListBehind)

@@ -10,6 +10,7 @@
 #include "parts.h"
 #include "program.h"
 #include "recorder.h"
+#include "listnames.h"
 
 using rec::R;
 
@@ -119,15 +120,6 @@ TEST(StylesDeathTest, AMissingImageEndsTheStartWithStatusOne)
     char* argv[] = { name, nullptr };
     int argc = 1;
     EXPECT_EXIT(StartUp(&argc, argv), testing::ExitedWithCode(1), "File not found");
-}
-
-static std::vector<GLuint> ListNames()
-{
-    std::vector<GLuint> names;
-    for (const Engine& e : Engines)
-        for (GLuint n : { e.CrankList, e.RodList, e.PistonList, e.BlockList })
-            names.push_back(n);
-    return names;
 }
 
 TEST_F(Styles, ListsAreBuiltForEveryEngineAndDeletedToTheLastName)
