@@ -355,10 +355,10 @@ std::vector<Refusal> Refusals()
                  "Image file of 520 bytes cannot hold 65535 by 65535 pixels in 3 channels\n" + notFound});
     r.push_back({"tiny run-length file claiming 65535 by 65535", PlainFile(Header(1, 65535, 65535, 3), Bytes(8, 0)),
                  "Image file of 520 bytes cannot hold the row tables of 65535 rows in 3 channels\n" + notFound});
-    // 8 * 65535 * 8193 passes 2^32 by 393224: a 32-bit product would let
-    // this 400 KB file through.
-    r.push_back({"row tables whose size wraps 32 bits", PlainFile(Header(1, 4, 65535, 8193), Bytes(400000, 0)),
-                 "Image file of 400512 bytes cannot hold the row tables of 65535 rows in 8193 channels\n" + notFound});
+    // 8 * 65535 * 8193 passes 2^32 by 458744: a 32-bit product would let
+    // this 470 KB file through.
+    r.push_back({"row tables whose size wraps 32 bits", PlainFile(Header(1, 4, 65535, 8193), Bytes(470000, 0)),
+                 "Image file of 470512 bytes cannot hold the row tables of 65535 rows in 8193 channels\n" + notFound});
     r.push_back({"row size table cut short", Truncated(RunLengthFile(rle, {}), 0),
                  "Image file of 512 bytes cannot hold the row tables of 2 rows in 3 channels\n" + notFound});
     {
