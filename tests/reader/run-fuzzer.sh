@@ -1,13 +1,11 @@
 #!/bin/sh
 # Builds the reader's libFuzzer target with clang (fuzzer, ASan, UBSan) in
-# a build tree of its own (tests/reader/fuzz is a CMake project by itself)
-# and runs it for SECONDS (default 60), seeded with the test fixtures.
-# Exits non-zero when the fuzzer finds a crash, a leak, undefined
-# behaviour or an allocation past its memory limit; the input that did it
-# is kept in the build tree's reader-fuzz-artifacts/. Extra arguments go
-# to libFuzzer.
-#   usage: tests/reader/run-fuzzer.sh [SECONDS] [libFuzzer options...]
-#   READER_FUZZ_BUILD  build tree (default: build-fuzz-reader in the source tree)
+# a build tree of its own and runs it for SECONDS, seeded with the test
+# fixtures. A crash, leak, undefined behaviour or oversized allocation
+# exits non-zero and leaves the input in reader-fuzz-artifacts/.
+
+# usage: tests/reader/run-fuzzer.sh [SECONDS (60)] [libFuzzer options...]
+# READER_FUZZ_BUILD: the build tree (default: build-fuzz-reader in the source tree)
 set -eu
 
 seconds=${1:-60}
