@@ -109,7 +109,7 @@ static int Info(const char* name)
     int storage = raw->type >> 8;
     printf("magic: %u\n", raw->magic);
     printf("storage: %d\n", storage);
-    printf("bytes per channel: %u\n", raw->type & 0xFF);
+    printf("bytes per channel: %u\n", (unsigned)(raw->type & 0xFF));
     printf("dimension: %u\n", raw->dimension);
     printf("size: %u x %u x %u\n", raw->sizeX, raw->sizeY, raw->sizeZ);
     printf("run-length encoded: %s\n", storage == 1 ? "yes" : "no");
