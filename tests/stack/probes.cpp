@@ -60,13 +60,14 @@ void Stack::SetUp()
         NextRenderStyle();
     glLineWidth(1.0f);
     ReshapeHandler(800, 500);
-    AppState.ShowBox = false;
-    AppState.ShowInfo = true;
-    AppState.ShowBlock = false;
-    AppState.ViewQuat = { -0.194143f, 0.507848f, 0.115245f, 0.831335f };
-    AppState.ViewDistance = 12.0f;
-    AppState.EngineIndex = 0;
-    AppState.CrankAngle = 0.0f;
+    const AppStateRecord initial;
+    AppState.ShowBox = initial.ShowBox;
+    AppState.ShowInfo = initial.ShowInfo;
+    AppState.ShowBlock = initial.ShowBlock;
+    AppState.ViewQuat = initial.ViewQuat;
+    AppState.ViewDistance = initial.ViewDistance;
+    AppState.EngineIndex = initial.EngineIndex;
+    AppState.CrankAngle = initial.CrankAngle;
 }
 
 RGB Picture::At(int x, int y) const

@@ -129,19 +129,21 @@ void StartUp(int* argc, char** argv)
     // Blending stays off: the block pass and the wireframe style turn it on.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    AppState.DragRotate = false;
-    AppState.DragZoom = false;
-    AppState.DragStartX = 0;
-    AppState.DragStartY = 0;
-    AppState.ViewDistance = 12.0f;
-    AppState.DragStartDistance = 0.0f;
-    AppState.ViewQuat = { -0.194143f, 0.507848f, 0.115245f, 0.831335f };
-    AppState.RenderStyle = 0;
-    AppState.Animating = true;
-    AppState.ShowBox = false;
-    AppState.ShowInfo = true;
-    AppState.ShowBlock = false;
-    AppState.UseDisplayLists = false;
+    // The toggles and the view start as the record declares them.
+    const AppStateRecord initial;
+    AppState.DragRotate = initial.DragRotate;
+    AppState.DragZoom = initial.DragZoom;
+    AppState.DragStartX = initial.DragStartX;
+    AppState.DragStartY = initial.DragStartY;
+    AppState.ViewDistance = initial.ViewDistance;
+    AppState.DragStartDistance = initial.DragStartDistance;
+    AppState.ViewQuat = initial.ViewQuat;
+    AppState.RenderStyle = initial.RenderStyle;
+    AppState.Animating = initial.Animating;
+    AppState.ShowBox = initial.ShowBox;
+    AppState.ShowInfo = initial.ShowInfo;
+    AppState.ShowBlock = initial.ShowBlock;
+    AppState.UseDisplayLists = initial.UseDisplayLists;
 
     glutIdleFunc(IdleHandler);
 }
