@@ -41,3 +41,53 @@ wait_for_line() {
   done
   return 1
 }
+
+# Presses button $2 at window pixel ($3, $4), moves to ($5, $6) in $7 steps
+# (default 10), one motion event each, and releases it there.
+engine_drag() {
+  local id=$1 button=$2 x1=$3 y1=$4 x2=$5 y2=$6 steps=${7:-10}
+  xdotool mousemove --window "$id" "$x1" "$y1" mousedown "$button"
+  local i
+  for i in $(seq 1 "$steps"); do
+    xdotool mousemove --window "$id" $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
+    sleep 0.02
+  done
+  xdotool mouseup "$button"
+}
+
+# Opens the pop-up menu with the right button on the window's last column,
+# so that it unfolds over the empty screen beside the window, finds it
+# there on a screenshot of the screen, and picks entry $2 (0 is the top
+# one) of its $3 entries (default 8) with the left button. The rows are
+# all of one height, so the menu's height over the count places each.
+engine_menu() {
+  local id=$1 index=$2 count=${3:-8}
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  local screen_w screen_h
+  read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+  local px=$((X + WIDTH - 1)) py=$((Y + 10))
+  xdotool mousemove "$px" "$py" click 3
+  sleep 0.3
+  # Freeglut draws the menu whole once the pointer is over it.
+  xdotool mousemove $((px + 8)) $((py + 4))
+  sleep 0.3
+  local box="" tries
+  for tries in 1 2 3 4 5; do
+    box=$(xwd -silent -root | convert xwd:- -crop "$((screen_w - X - WIDTH))x${screen_h}+$((X + WIDTH))+0" +repage \
+      -bordercolor black -border 1 -format '%@' info:)
+    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[2]}" -ge "$count" ] && break
+    box=""
+    sleep 0.3
+  done
+  if [ -z "$box" ]; then
+    echo "the pop-up menu did not appear beside the window" >&2
+    xdotool key Escape
+    return 1
+  fi
+  local menu_h=${BASH_REMATCH[2]} menu_top=$((BASH_REMATCH[4] - 1))
+  local y=$((menu_top + (2 * index + 1) * menu_h / (2 * count)))
+  xdotool mousemove $((X + WIDTH + 8)) "$y"
+  sleep 0.2
+  xdotool click 1
+}

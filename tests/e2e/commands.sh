@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Every command as a user gives it, by its key or by its entry in the
+# right-button menu (the first argument says which), against the real
+# demo. With the animation stopped each command's frame is compared with
+# the frame before it; pressing the command's key until its state has come
+# round again must give back the first picture exactly, which for a menu
+# entry shows that it did what its key does.
+# Usage: commands.sh key|menu ENGINE
+source "$(dirname "$0")/lib.sh"
+BY=$1
+ENGINE=$2
+
+# key  menu entry  where the first press shows  presses that come round
+COMMANDS=(
+  "b 4 model 2"
+  "x 6 model 2"
+  "i 5 info 2"
+  "m 2 model 3"
+  "e 1 model 3"
+  "d 3 mode 2"
+)
+
+# give KEY ENTRY: the command once, the way this run gives commands.
+give() {
+  sleep "${NEXT_QUIET:-$QUIET}"
+  NEXT_QUIET=""
+  if [ "$BY" = menu ]; then
+    engine_menu "$ENGINE_ID" "$2" || fail "menu entry $2 could not be picked"
+    NEXT_QUIET=6.5
+  else
+    engine_keys "$ENGINE_ID" "$1"
+  fi
+}
+
+moving() {
+  snap "$1-a"
+  sleep 1
+  snap "$1-b"
+  differ "$1-a" "$1-b"
+}
+
+engine_start "$(dirname "$ENGINE")"
+
+check_cmp "the crank turns at start-up: pixels changed in a second" "$(moving start)" gt 0
+give a 0
+shot stopped
+sleep 1
+snap stopped-later
+check_eq "${BY} a: the picture stands still" 0 "$(differ stopped stopped-later)"
+
+# 'r' is key-only. Two quiet frames make the text predictable from here on.
+quiet_keys r
+shot stepped
+check_cmp "key r: the crank steps" "$(differ stopped stepped "$(model_region stepped)")" gt 100
+quiet_keys r
+shot base
+check_cmp "key r again: the crank steps" "$(differ stepped base "$(model_region base)")" gt 100
+base_whites=$(whites base "$(info_band base)")
+check_cmp "the information line is drawn" "$base_whites" gt 100
+
+if [ "$BY" = key ]; then
+  for key in A c 5 space; do
+    engine_keys "$ENGINE_ID" "$key"
+    shot "ignored-$key"
+    check_eq "key $key: nothing changes" 0 "$(differ base "ignored-$key")"
+  done
+fi
+
+for row in "${COMMANDS[@]}"; do
+  read -r key entry shows cycle <<<"$row"
+  name="$BY $key"
+  give "$key" "$entry"
+  shot "$key-1"
+  model=$(differ base "$key-1" "$(model_region base)")
+  band=$(differ base "$key-1" "$(info_band base)")
+  case $shows in
+    model)
+      check_cmp "$name: the model's picture changes" "$model" gt 500
+      ;;
+    info)
+      check_eq "$name: the model's picture stays" 0 "$model"
+      check_eq "$name: the information line is gone" 0 "$(whites "$key-1" "$(info_band base)")"
+      ;;
+    mode)
+      check_eq "$name: the model's picture stays" 0 "$model"
+      check_cmp "$name: the information line changes" "$band" gt 20
+      check_cmp "$name: the information line is still there" "$(whites "$key-1" "$(info_band base)")" gt 100
+      ;;
+  esac
+  for press in $(seq 2 "$cycle"); do
+    quiet_keys "$key"
+    shot "$key-$press"
+    if [ "$press" -lt "$cycle" ]; then
+      check_cmp "$name, then key $key: the picture changes again" "$(differ "$key-$((press - 1))" "$key-$press")" gt 500
+    fi
+  done
+  check_eq "$name, then key $key to $cycle presses: the first picture is back" 0 "$(differ base "$key-$cycle")"
+done
+
+give a 0
+check_cmp "${BY} a again: the crank turns again" "$(moving restarted)" gt 0
+finish

@@ -1,0 +1,167 @@
+// A watcher preloaded into the real demo for the tests and the benchmark:
+// it counts buffer swaps, notes when the first swap returned, and keeps
+// the set of display-list names handed out and not yet deleted. The demo
+// reaches GL only through pointers that GLUT looks up with
+// glXGetProcAddressARB, so the list calls are wrapped at that lookup.
+// At exit it writes "name value" lines to the file named by GLWATCH_REPORT.
+#define _GNU_SOURCE
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+typedef void (*Proc)(void);
+
+static struct {
+    Proc (*getProcAddressARB)(const GLubyte*);
+    Proc (*getProcAddress)(const GLubyte*);
+    GLuint (*genLists)(GLsizei);
+    void (*deleteLists)(GLuint, GLsizei);
+    void (*swapBuffers)(Display*, GLXDrawable);
+} Real;
+
+static struct {
+    unsigned char* live;  // live[name] != 0 while the name is handed out
+    size_t liveSize;
+    long generated, deleted, strayDeletes, liveCount, maxLive;
+    long switchOffs, leftAfterSwitchOff;  // deletions seen by the next swap
+    int deletedSinceSwap;
+    long swaps;
+    struct timespec loaded, firstSwap;
+} Watch;
+
+static void* Next(const char* name)
+{
+    void* p = dlsym(RTLD_NEXT, name);
+    if (p == NULL) {
+        fprintf(stderr, "glwatch: no %s after this library\n", name);
+        abort();
+    }
+    return p;
+}
+
+static void MarkLive(GLuint name)
+{
+    if (name >= Watch.liveSize) {
+        size_t size = Watch.liveSize ? Watch.liveSize : 256;
+        while (size <= name)
+            size *= 2;
+        unsigned char* grown = realloc(Watch.live, size);
+        if (grown == NULL)
+            abort();
+        memset(grown + Watch.liveSize, 0, size - Watch.liveSize);
+        Watch.live = grown;
+        Watch.liveSize = size;
+    }
+    if (!Watch.live[name]) {
+        Watch.live[name] = 1;
+        Watch.liveCount++;
+    }
+}
+
+static GLuint WatchedGenLists(GLsizei range)
+{
+    GLuint first = Real.genLists(range);
+    if (first != 0) {
+        for (GLsizei i = 0; i < range; i++)
+            MarkLive(first + (GLuint)i);
+        Watch.generated += range;
+        if (Watch.liveCount > Watch.maxLive)
+            Watch.maxLive = Watch.liveCount;
+    }
+    return first;
+}
+
+static void WatchedDeleteLists(GLuint list, GLsizei range)
+{
+    Real.deleteLists(list, range);
+    for (GLsizei i = 0; i < range; i++) {
+        GLuint name = list + (GLuint)i;
+        if (name < Watch.liveSize && Watch.live[name]) {
+            Watch.live[name] = 0;
+            Watch.liveCount--;
+            Watch.deleted++;
+        } else {
+            Watch.strayDeletes++;
+        }
+    }
+    Watch.deletedSinceSwap = 1;
+}
+
+static Proc Wrap(const GLubyte* name, Proc found)
+{
+    if (found == NULL)
+        return NULL;
+    if (strcmp((const char*)name, "glGenLists") == 0) {
+        Real.genLists = (GLuint(*)(GLsizei))found;
+        return (Proc)WatchedGenLists;
+    }
+    if (strcmp((const char*)name, "glDeleteLists") == 0) {
+        Real.deleteLists = (void (*)(GLuint, GLsizei))found;
+        return (Proc)WatchedDeleteLists;
+    }
+    return found;
+}
+
+Proc glXGetProcAddressARB(const GLubyte* name)
+{
+    if (Real.getProcAddressARB == NULL)
+        Real.getProcAddressARB = (Proc(*)(const GLubyte*))Next("glXGetProcAddressARB");
+    return Wrap(name, Real.getProcAddressARB(name));
+}
+
+Proc glXGetProcAddress(const GLubyte* name)
+{
+    if (Real.getProcAddress == NULL)
+        Real.getProcAddress = (Proc(*)(const GLubyte*))Next("glXGetProcAddress");
+    return Wrap(name, Real.getProcAddress(name));
+}
+
+void glXSwapBuffers(Display* dpy, GLXDrawable drawable)
+{
+    if (Real.swapBuffers == NULL)
+        Real.swapBuffers = (void (*)(Display*, GLXDrawable))Next("glXSwapBuffers");
+    Real.swapBuffers(dpy, drawable);
+    if (Watch.swaps++ == 0)
+        clock_gettime(CLOCK_REALTIME, &Watch.firstSwap);
+    // A switch-off deletes every list in one command, before the next frame.
+    if (Watch.deletedSinceSwap) {
+        Watch.switchOffs++;
+        Watch.leftAfterSwitchOff += Watch.liveCount;
+        Watch.deletedSinceSwap = 0;
+    }
+}
+
+static long long Nanoseconds(struct timespec t)
+{
+    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+__attribute__((constructor)) static void Loaded(void)
+{
+    clock_gettime(CLOCK_REALTIME, &Watch.loaded);
+}
+
+__attribute__((destructor)) static void Report(void)
+{
+    const char* path = getenv("GLWATCH_REPORT");
+    if (path == NULL || *path == '\0')
+        return;
+    FILE* f = fopen(path, "w");
+    if (f == NULL)
+        return;
+    fprintf(f, "swaps %ld\n", Watch.swaps);
+    fprintf(f, "loaded_ns %lld\n", Nanoseconds(Watch.loaded));
+    fprintf(f, "first_swap_ns %lld\n", Watch.swaps ? Nanoseconds(Watch.firstSwap) : 0LL);
+    fprintf(f, "lists_generated %ld\n", Watch.generated);
+    fprintf(f, "lists_deleted %ld\n", Watch.deleted);
+    fprintf(f, "lists_stray_deletes %ld\n", Watch.strayDeletes);
+    fprintf(f, "lists_live %ld\n", Watch.liveCount);
+    fprintf(f, "lists_max_live %ld\n", Watch.maxLive);
+    fprintf(f, "switch_offs %ld\n", Watch.switchOffs);
+    fprintf(f, "lists_left_after_switch_off %ld\n", Watch.leftAfterSwitchOff);
+    fclose(f);
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The real demo as it starts with no arguments: its window's title and
+# size, the information line at the bottom left, and the console lines,
+# the first of which comes after five seconds, in their exact format.
+# Usage: startup.sh ENGINE
+source "$(dirname "$0")/lib.sh"
+ENGINE=$1
+
+# "%d frames in %6.3f seconds = %6.3f FPS": each %6.3f has three decimals
+# and at least six characters, so one-digit figures get a leading space.
+FIGURE='( [0-9]|[0-9]{2,})\.[0-9]{3}'
+CONSOLE_LINE="^[0-9]+ frames in $FIGURE seconds = $FIGURE FPS\$"
+
+launched=$(date +%s%N)
+engine_start "$(dirname "$ENGINE")" --bare
+check_eq "window title" "OpenGL Engine Demo" "$(xdotool getwindowname "$ENGINE_ID")"
+eval "$(xdotool getwindowgeometry --shell "$ENGINE_ID")"
+check_eq "window size" "800x500" "${WIDTH}x${HEIGHT}"
+
+# Unplaced, the window hangs one pixel off the screen's corner.
+xdotool windowmove "$ENGINE_ID" 0 0
+snap first
+check_cmp "the information line is drawn at the bottom left (white pixels)" "$(whites first "$(info_band first)")" gt 100
+check_cmp "the model is drawn (pixels not of the clear colour, above the line)" \
+  "$(foreground first "$(model_region first)")" gt 10000
+
+# The demo's clock starts after the launch, so nothing may be printed
+# before five seconds have passed here.
+remaining_ms=$(((launched + 4800000000 - $(date +%s%N)) / 1000000))
+[ "$remaining_ms" -gt 0 ] && sleep "$(awk -v ms="$remaining_ms" 'BEGIN { printf "%.3f", ms / 1000 }')"
+check_eq "no console line in the first 4.8 seconds" 0 "$(wc -l <"$WORK/stdout.txt")"
+
+for _ in $(seq 1 400); do
+  [ "$(grep -c frames "$WORK/stdout.txt")" -ge 2 ] && break
+  sleep 0.1
+done
+check_cmp "console lines within 45 seconds" "$(wc -l <"$WORK/stdout.txt")" ge 2
+
+n=0
+while IFS= read -r line; do
+  n=$((n + 1))
+  if [[ $line =~ $CONSOLE_LINE ]]; then
+    echo "ok   console line $n in the format: '$line'"
+  else
+    fail "console line $n: '$line' is not in the format $CONSOLE_LINE"
+    continue
+  fi
+  read -r frames _ _ seconds _ _ fps _ <<<"$line"
+  # The rate is the count over the seconds, in single precision.
+  if awk -v f="$frames" -v s="$seconds" -v r="$fps" 'BEGIN { exit !(s >= 5.0 && (f / s - r) ^ 2 < 0.0001 * (1 + r * r)) }'; then
+    echo "ok   console line $n: at least 5 seconds, and $frames / $seconds = $fps"
+  else
+    fail "console line $n: expected seconds >= 5 and frames / seconds = FPS, observed $frames, $seconds, $fps"
+  fi
+done <"$WORK/stdout.txt"
+finish
