@@ -26,7 +26,7 @@ give() {
   NEXT_QUIET=""
   if [ "$BY" = menu ]; then
     engine_menu "$ENGINE_ID" "$2" || fail "menu entry $2 could not be picked"
-    NEXT_QUIET=6.5
+    NEXT_QUIET=4.3
   else
     engine_keys "$ENGINE_ID" "$1"
   fi

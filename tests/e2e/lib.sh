@@ -57,15 +57,18 @@ finish() {
   exit 0
 }
 
-# What the demo runs under: `env` and settings, see watch_gl.
-ENGINE_ENV=(env)
+# What the demo runs under: `env` and settings, see watch_gl. In a
+# sanitized build the GL driver is unloaded before LeakSanitizer looks, so
+# what the driver keeps until exit shows up with no module to tell it by;
+# leaks are left to the memcheck tests, which name every object.
+SANITIZER_OPTIONS="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+ENGINE_ENV=(env "$SANITIZER_OPTIONS")
 
 # watch_gl REPORT: the demo runs with glwatch preloaded (its path in
 # GLWATCH), which writes what it saw to REPORT at exit. A sanitized build
 # has its runtime loaded after glwatch, which it accepts when told so.
 watch_gl() {
-  ENGINE_ENV=(env "LD_PRELOAD=$GLWATCH" "GLWATCH_REPORT=$1"
-    "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+  ENGINE_ENV=(env "LD_PRELOAD=$GLWATCH" "GLWATCH_REPORT=$1" "$SANITIZER_OPTIONS:verify_asan_link_order=0")
 }
 
 # watched NAME REPORT: a figure from a glwatch report.
@@ -198,7 +201,7 @@ model_region() {
 # screenshots comparable. quiet_keys KEY types KEY after such a pause.
 # A window that was covered (by the menu) draws once more when uncovered,
 # and two frames need twice the pause: a script sets NEXT_QUIET then.
-QUIET=2.4
+QUIET=2.1
 NEXT_QUIET=""
 quiet_keys() {
   sleep "${NEXT_QUIET:-$QUIET}"
