@@ -1,10 +1,11 @@
 # Sourced by the scripts that run the real demo: find its window, type on
 # it, and take screenshots of it. Needs DISPLAY, xdotool, xwd and convert.
 
-# Waits until the demo's window is mapped and prints its id.
+# Waits (up to $1 seconds, default 10) until the demo's window is mapped
+# and prints its id.
 engine_window() {
   local id=""
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 $((${1:-10} * 10))); do
     id=$(xdotool search --onlyvisible --name '^OpenGL Engine Demo$' 2>/dev/null | head -n 1) || true
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -72,17 +73,16 @@ engine_menu() {
   # Freeglut draws the menu whole once the pointer is over it.
   xdotool mousemove $((px + 8)) $((py + 4))
   sleep 0.3
-  local box="" tries
-  for tries in 1 2 3 4 5; do
+  local box=""
+  for _ in $(seq 1 30); do
     box=$(xwd -silent -root | convert xwd:- -crop "$((screen_w - X - WIDTH))x${screen_h}+$((X + WIDTH))+0" +repage \
-      -bordercolor black -border 1 -format '%@' info:)
+      -bordercolor black -border 1 -format '%@' info: 2>/dev/null)
     [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[2]}" -ge "$count" ] && break
     box=""
     sleep 0.3
   done
   if [ -z "$box" ]; then
     echo "the pop-up menu did not appear beside the window" >&2
-    xdotool key Escape
     return 1
   fi
   local menu_h=${BASH_REMATCH[2]} menu_top=$((BASH_REMATCH[4] - 1))

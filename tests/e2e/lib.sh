@@ -17,6 +17,7 @@ FAILURES=0
 ENGINE_PID=""
 ENGINE_ID=""
 ENGINE_STATUS=""
+WINDOW_WAIT=10  # seconds for the window to appear
 
 e2e_cleanup() {
   if [ -n "$ENGINE_PID" ] && kill -0 "$ENGINE_PID" 2>/dev/null; then
@@ -91,7 +92,7 @@ engine_start() {
   (cd "$dir" && exec "${ENGINE_ENV[@]}" "$ENGINE" "$@") >"$WORK/stdout.txt" 2>"$WORK/stderr.txt" &
   ENGINE_PID=$!
   ENGINE_STATUS=""
-  if ! ENGINE_ID=$(engine_window); then
+  if ! ENGINE_ID=$(engine_window "$WINDOW_WAIT"); then
     fail "the demo's window did not appear"
     cat "$WORK/stdout.txt" "$WORK/stderr.txt"
     finish
