@@ -48,7 +48,26 @@ sleep 1
 snap stopped-later
 check_eq "${BY} a: the picture stands still" 0 "$(differ stopped stopped-later)"
 
-# 'r' is key-only. Two quiet frames make the text predictable from here on.
+# 'r' is key-only. 72 steps of 5 degrees are a whole turn, 36 half of one.
+# The information line's rate changes in such a burst of frames; the
+# pictures are compared above it.
+if [ "$BY" = key ]; then
+  turn() {
+    # shellcheck disable=SC2046
+    xdotool key --delay 5 $(printf 'r %.0s' $(seq 1 "$1"))
+  }
+  turn 36
+  shot half-turn
+  check_cmp "key r 36 times: half a turn shows another picture" "$(differ stopped half-turn "$(model_region stopped)")" gt 1000
+  turn 36
+  shot whole-turn
+  # Rounding at 360 degrees more may move an edge pixel; a degree off
+  # would move thousands.
+  check_cmp "key r 72 times: a whole turn gives back the first picture (pixels that differ)" \
+    "$(differ stopped whole-turn "$(model_region stopped)")" le 50
+fi
+
+# Two quiet frames make the text predictable from here on.
 quiet_keys r
 shot stepped
 check_cmp "key r: the crank steps" "$(differ stopped stepped "$(model_region stepped)")" gt 100

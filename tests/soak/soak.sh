@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Soak: random commands (keys and menu), drags and resizes at a high rate
+# against the real demo for SOAK_SECONDS (default 120). Afterwards its
+# resident memory has grown by no more than SOAK_RSS_GROWTH_KB (default
+# 12288) since the end of its first fifth, every display-list name it
+# was given had been deleted by the frame after each switch-off (glwatch
+# keeps count), it still answers a command, and Esc ends it with status 0.
+# SOAK_SEED repeats a run.
+# Usage: soak.sh ENGINE GLWATCH
+source "$(dirname "$0")/../e2e/lib.sh"
+ENGINE=$1
+GLWATCH=$2
+SECONDS_WANTED=${SOAK_SECONDS:-120}
+GROWTH_KB=${SOAK_RSS_GROWTH_KB:-12288}
+SEED=${SOAK_SEED:-$$}
+RANDOM=$SEED
+echo "seed $SEED, $SECONDS_WANTED seconds"
+
+REPORT="$WORK/glwatch.txt"
+watch_gl "$REPORT"
+engine_start "$(dirname "$ENGINE")"
+
+rss_kb() {
+  awk '/^VmRSS:/ { print $2 }' "/proc/$ENGINE_PID/status" 2>/dev/null
+}
+
+# Commands other than Esc, a key with no command now and then; the menu's
+# entries but "Exit".
+KEYS=(a e m d b i x r a e m d b i x r A c 5 space)
+ACTIONS=0
+
+# One xdotool run per action keeps the rate up; the keyboard focus stays
+# on the window whatever its size and wherever the pointer is.
+random_action() {
+  local id=$ENGINE_ID x=$((RANDOM % 800)) y=$((RANDOM % 500)) r=$((RANDOM % 100))
+  if [ "$r" -lt 45 ]; then
+    xdotool key --clearmodifiers "${KEYS[RANDOM % ${#KEYS[@]}]}"
+  elif [ "$r" -lt 65 ]; then
+    xdotool mousemove --window "$id" "$x" "$y" mousedown 1 \
+      mousemove --window "$id" $((RANDOM % 800)) $((RANDOM % 500)) \
+      mousemove --window "$id" $((RANDOM % 800)) $((RANDOM % 500)) mouseup 1
+  elif [ "$r" -lt 75 ]; then
+    # Back to where it went down before the release: the zoom moves the
+    # viewer on every motion but ends where it began, so the model is in
+    # sight at the end whatever the soak did.
+    xdotool mousemove --window "$id" 400 "$y" mousedown 2 \
+      mousemove --window "$id" 400 $((RANDOM % 500)) mousemove --window "$id" 400 $((RANDOM % 500)) \
+      mousemove --window "$id" 400 "$y" mouseup 2
+  elif [ "$r" -lt 90 ]; then
+    # At most 1100 wide, so the menu still unfolds beside it on the screen.
+    xdotool windowsize "$id" $((100 + RANDOM % 1000)) $((1 + RANDOM % 900))
+  elif [ "$r" -lt 92 ]; then
+    xdotool windowsize "$id" 800 500
+    engine_menu "$id" $((RANDOM % 7)) >/dev/null 2>&1 || true
+    xdotool windowfocus "$id"
+  else
+    xdotool mousemove --window "$id" "$x" "$y"
+  fi
+  ACTIONS=$((ACTIONS + 1))
+}
+
+# soak_for SECONDS: random actions until then; fails and stops if the
+# demo ends on the way.
+soak_for() {
+  local until=$(($(date +%s) + $1))
+  while [ "$(date +%s)" -lt "$until" ]; do
+    random_action
+    if ! engine_alive; then
+      fail "the demo ended during the soak after $ACTIONS actions"
+      engine_wait_exit 1
+      echo "status ${ENGINE_STATUS}"
+      cat "$WORK/stderr.txt"
+      finish
+    fi
+    if [ "$(date +%s)" -ge "$next_sample" ]; then
+      samples="$samples $(rss_kb)"
+      next_sample=$((next_sample + 10))
+    fi
+  done
+}
+
+# at_rest: the window at 800 x 500 with the keyboard on it, and a moment
+# for the demo to catch up; memory is compared only in this state.
+at_rest() {
+  xdotool windowsize "$ENGINE_ID" 800 500
+  xdotool windowfocus "$ENGINE_ID"
+  sleep 1
+}
+
+# Every combination of style, block, box, information line and drawing
+# mode once, each drawn, then a fifth of the time (15 s at least) of
+# random use: by then the driver and the C library hold what they keep
+# once they have seen everything (shader variants, list storage, buffers
+# for many window sizes, the heap's high-water mark). A leak shows as
+# growth after that.
+xdotool windowfocus "$ENGINE_ID"
+for style in 1 2 3; do
+  for toggle in b x b d b x b i b x b d b x b i; do
+    xdotool key "$toggle"
+    sleep 0.05
+  done
+  xdotool key m
+  sleep 0.05
+done
+start=$(date +%s)
+next_sample=$((start + 10))
+samples=""
+settle=$((SECONDS_WANTED / 5 > 15 ? SECONDS_WANTED / 5 : 15))
+soak_for "$settle"
+at_rest
+rss_first=$(rss_kb)
+echo "resident after the first $settle seconds: $rss_first kB"
+soak_for $((SECONDS_WANTED - settle))
+echo "$ACTIONS actions in $(($(date +%s) - start)) seconds"
+
+# Stop the crank if it turns. The zoom drags ended where they began, so
+# the model is in sight: the box must still come and go. The box sets the
+# line width for good in the wireframe style, so it is shown and hidden
+# once before the first picture. The information line's rate may change
+# between frames; the pictures are compared above it.
+at_rest
+rss_last=$(rss_kb)
+snap after-a
+sleep 1
+snap after-b
+[ "$(differ after-a after-b)" != 0 ] && engine_keys "$ENGINE_ID" a
+engine_keys "$ENGINE_ID" x x
+shot still
+engine_keys "$ENGINE_ID" x
+shot boxed
+engine_keys "$ENGINE_ID" x
+shot unboxed
+check_cmp "after the soak 'x' still changes the picture" "$(differ still boxed "$(model_region still)")" gt 500
+check_eq "after the soak a second 'x' brings the picture back" 0 "$(differ still unboxed "$(model_region still)")"
+check_cmp "after the soak the model is in sight" "$(foreground still "$(model_region still)")" gt 5000
+
+samples="$samples $rss_last"
+echo "resident every 10 s (kB): $samples"
+check_cmp "resident memory growth after the first $settle seconds (kB)" $((rss_last - rss_first)) le "$GROWTH_KB"
+
+engine_keys "$ENGINE_ID" Escape
+engine_wait_exit 20
+check_eq "Esc ends the demo with status 0" 0 "${ENGINE_STATUS:-still running}"
+
+if [ ! -s "$REPORT" ]; then
+  fail "glwatch wrote no report: was $GLWATCH preloaded?"
+  finish
+fi
+sed 's/^/     glwatch: /' "$REPORT"
+generated=$(watched lists_generated "$REPORT")
+deleted=$(watched lists_deleted "$REPORT")
+live=$(watched lists_live "$REPORT")
+check_cmp "display lists were switched off during the soak" "$(watched switch_offs "$REPORT")" gt 1
+check_eq "no list name was left after any switch-off" 0 "$(watched lists_left_after_switch_off "$REPORT")"
+check_eq "no name was deleted that had not been given out" 0 "$(watched lists_stray_deletes "$REPORT")"
+check_eq "never more than one set of lists (12 names) at once" 12 "$(watched lists_max_live "$REPORT")"
+check_eq "names given out less names deleted is what was live at exit" "$live" "$((generated - deleted))"
+finish
