@@ -1,0 +1,64 @@
+// Draws a fixed number of the demo's frames in each rendering style and
+// drawing mode, for callgrind: the demo's own start-up and DisplayHandler,
+// called directly with no main loop, so a case is exactly that many
+// frames. Under callgrind each case is dumped on its own, named
+// "ENGINE/STYLE/MODE"; run natively the client requests do nothing.
+// Usage: framedriver [GLUT options] [--frames N] [--all-engines]
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <valgrind/callgrind.h>
+
+#include "app.h"
+#include "engines.h"
+
+static const char* const StyleNames[] = { "shaded", "wireframe", "reflection" };
+
+int main(int argc, char** argv)
+{
+    StartUp(&argc, argv);  // GLUT takes its own options out of argv
+    int frames = 20;
+    int engines = 1;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+            frames = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--all-engines") == 0)
+            engines = EngineCount;
+    }
+
+    // GLUT maps the window and delivers its reshape and first exposes.
+    for (int i = 0; i < 50; i++) {
+        glutMainLoopEvent();
+        usleep(10000);
+    }
+
+    CALLGRIND_START_INSTRUMENTATION;
+    for (int e = 0; e < engines; e++) {
+        for (int style = 0; style < 3; style++) {
+            for (int lists = 0; lists < 2; lists++) {
+                AppState.EngineIndex = e;
+                while (AppState.RenderStyle != style)
+                    NextRenderStyle();
+                if (AppState.UseDisplayLists != (lists != 0))
+                    ToggleDisplayLists();
+                // The driver builds what a new state needs in the first frames.
+                for (int i = 0; i < 3; i++)
+                    DisplayHandler();
+                CALLGRIND_ZERO_STATS;
+                for (int i = 0; i < frames; i++) {
+                    AppState.CrankAngle = (float)(i * 7 % 360);
+                    DisplayHandler();
+                }
+                char name[64];
+                snprintf(name, sizeof name, "%s/%s/%s", Engines[e].Name, StyleNames[style],
+                         lists ? "lists" : "immediate");
+                CALLGRIND_DUMP_STATS_AT(name);
+                printf("%s: %d frames\n", name, frames);
+            }
+        }
+    }
+    fflush(stdout);
+    return 0;
+}
