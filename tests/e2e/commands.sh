@@ -5,10 +5,11 @@
 # the frame before it; pressing the command's key until its state has come
 # round again must give back the first picture exactly, which for a menu
 # entry shows that it did what its key does.
-# Usage: commands.sh key|menu ENGINE
+# Usage: commands.sh key|menu ENGINE GLWATCH
 source "$(dirname "$0")/lib.sh"
 BY=$1
 ENGINE=$2
+GLWATCH=$3
 
 # key  menu entry  where the first press shows  presses that come round
 COMMANDS=(
@@ -25,10 +26,10 @@ give() {
   sleep "${NEXT_QUIET:-$QUIET}"
   NEXT_QUIET=""
   if [ "$BY" = menu ]; then
-    engine_menu "$ENGINE_ID" "$2" || fail "menu entry $2 could not be picked"
+    menu "$2" || fail "menu entry $2 could not be picked"
     NEXT_QUIET=4.3
   else
-    engine_keys "$ENGINE_ID" "$1"
+    keys "$1"
   fi
 }
 
@@ -39,6 +40,7 @@ moving() {
   differ "$1-a" "$1-b"
 }
 
+watch_gl "$WORK/glwatch.txt"
 engine_start "$(dirname "$ENGINE")"
 
 check_cmp "the crank turns at start-up: pixels changed in a second" "$(moving start)" gt 0
@@ -56,9 +58,11 @@ if [ "$BY" = key ]; then
     # shellcheck disable=SC2046
     xdotool key --delay 5 $(printf 'r %.0s' $(seq 1 "$1"))
   }
+  mark
   turn 36
   shot half-turn
   check_cmp "key r 36 times: half a turn shows another picture" "$(differ stopped half-turn "$(model_region stopped)")" gt 1000
+  mark
   turn 36
   shot whole-turn
   # Rounding at 360 degrees more may move an edge pixel; a degree off
@@ -77,10 +81,14 @@ check_cmp "key r again: the crank steps" "$(differ stepped base "$(model_region 
 base_whites=$(whites base "$(info_band base)")
 check_cmp "the information line is drawn" "$base_whites" gt 100
 
+# Keys without a command ask for no frame at all.
 if [ "$BY" = key ]; then
   for key in A c 5 space; do
+    mark
     engine_keys "$ENGINE_ID" "$key"
-    shot "ignored-$key"
+    sleep 0.7
+    snap "ignored-$key"
+    check_eq "key $key: no frame is drawn" "$MARK" "$(frames)"
     check_eq "key $key: nothing changes" 0 "$(differ base "ignored-$key")"
   done
 fi

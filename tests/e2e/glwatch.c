@@ -3,15 +3,19 @@
 // the set of display-list names handed out and not yet deleted. The demo
 // reaches GL only through pointers that GLUT looks up with
 // glXGetProcAddressARB, so the list calls are wrapped at that lookup.
-// At exit it writes "name value" lines to the file named by GLWATCH_REPORT.
+// At exit it writes "name value" lines to the file named by GLWATCH_REPORT;
+// while it runs, the file named by GLWATCH_SWAPS holds the swap count, so
+// a test can wait for the frame that follows its input.
 #define _GNU_SOURCE
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 typedef void (*Proc)(void);
 
@@ -30,8 +34,9 @@ static struct {
     long switchOffs, leftAfterSwitchOff;  // deletions seen by the next swap
     int deletedSinceSwap;
     long swaps;
+    int swapsFd;  // -1: no live count wanted
     struct timespec loaded, firstSwap;
-} Watch;
+} Watch = { .swapsFd = -1 };
 
 static void* Next(const char* name)
 {
@@ -127,6 +132,13 @@ void glXSwapBuffers(Display* dpy, GLXDrawable drawable)
     Real.swapBuffers(dpy, drawable);
     if (Watch.swaps++ == 0)
         clock_gettime(CLOCK_REALTIME, &Watch.firstSwap);
+    if (Watch.swapsFd >= 0) {
+        // The count only grows, so each write covers the one before.
+        char text[32];
+        int n = snprintf(text, sizeof text, "%ld\n", Watch.swaps);
+        if (pwrite(Watch.swapsFd, text, (size_t)n, 0) != n)
+            Watch.swapsFd = -1;
+    }
     // A switch-off deletes every list in one command, before the next frame.
     if (Watch.deletedSinceSwap) {
         Watch.switchOffs++;
@@ -143,6 +155,9 @@ static long long Nanoseconds(struct timespec t)
 __attribute__((constructor)) static void Loaded(void)
 {
     clock_gettime(CLOCK_REALTIME, &Watch.loaded);
+    const char* path = getenv("GLWATCH_SWAPS");
+    if (path != NULL && *path != '\0')
+        Watch.swapsFd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
 __attribute__((destructor)) static void Report(void)

@@ -66,10 +66,44 @@ SANITIZER_OPTIONS="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 ENGINE_ENV=(env "$SANITIZER_OPTIONS")
 
 # watch_gl REPORT: the demo runs with glwatch preloaded (its path in
-# GLWATCH), which writes what it saw to REPORT at exit. A sanitized build
-# has its runtime loaded after glwatch, which it accepts when told so.
+# GLWATCH), which writes what it saw to REPORT at exit and keeps its swap
+# count in SWAPS meanwhile. A sanitized build has its runtime loaded after
+# glwatch, which it accepts when told so.
+SWAPS=""
 watch_gl() {
-  ENGINE_ENV=(env "LD_PRELOAD=$GLWATCH" "GLWATCH_REPORT=$1" "$SANITIZER_OPTIONS:verify_asan_link_order=0")
+  SWAPS="$WORK/swaps.txt"
+  ENGINE_ENV=(env "LD_PRELOAD=$GLWATCH" "GLWATCH_REPORT=$1" "GLWATCH_SWAPS=$SWAPS"
+    "$SANITIZER_OPTIONS:verify_asan_link_order=0")
+}
+
+# The frames swapped so far, with glwatch preloaded.
+frames() {
+  local n=0
+  [ -n "$SWAPS" ] && [ -s "$SWAPS" ] && read -r n <"$SWAPS"
+  echo "${n:-0}"
+}
+
+# Input that should bring a frame: `shot` then waits for a frame swapped
+# after it, however loaded the machine, before it looks.
+MARK=""
+mark() {
+  MARK=$(frames)
+}
+keys() {
+  mark
+  engine_keys "$ENGINE_ID" "$@"
+}
+menu() {
+  mark
+  engine_menu "$ENGINE_ID" "$@"
+}
+drag() {
+  mark
+  engine_drag "$ENGINE_ID" "$@"
+}
+resize() {
+  mark
+  xdotool windowsize "$ENGINE_ID" "$1" "$2" 2>/dev/null
 }
 
 # watched NAME REPORT: a figure from a glwatch report.
@@ -132,10 +166,17 @@ snap() {
   engine_screenshot "$ENGINE_ID" "$WORK/$1.png"
 }
 
-# shot NAME: the window once its picture has stopped changing (the
-# animation off), so a command's frame is in it however slow the machine.
+# shot NAME: the window once the frame after the last marked input has
+# been swapped and the picture has stopped changing (the animation off).
 shot() {
   local out="$WORK/$1.png" prev="$WORK/.prev.png"
+  if [ -n "$MARK" ] && [ -n "$SWAPS" ]; then
+    for _ in $(seq 1 300); do
+      [ "$(frames)" -gt "$MARK" ] && break
+      sleep 0.1
+    done
+  fi
+  MARK=""
   sleep 0.3
   engine_screenshot "$ENGINE_ID" "$prev"
   for _ in $(seq 1 25); do
@@ -207,7 +248,7 @@ NEXT_QUIET=""
 quiet_keys() {
   sleep "${NEXT_QUIET:-$QUIET}"
   NEXT_QUIET=""
-  engine_keys "$ENGINE_ID" "$@"
+  keys "$@"
 }
 
 # One private server per script, so scripts can run side by side.

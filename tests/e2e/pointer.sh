@@ -4,43 +4,59 @@
 # where the button went down, and a pointer moving with no button held
 # changes nothing. The animation and the information line are off, so
 # the window shows only the still model.
-# Usage: pointer.sh ENGINE
+# Usage: pointer.sh ENGINE GLWATCH
 source "$(dirname "$0")/lib.sh"
 ENGINE=$1
+GLWATCH=$2
 
+# no_frame NAME WHAT: after input that must not redraw, no frame came and
+# the picture is that of BEFORE.
+no_frame() {
+  sleep 0.7
+  snap "$1"
+  check_eq "$2: no frame is drawn" "$MARK" "$(frames)"
+  MARK=""
+}
+
+watch_gl "$WORK/glwatch.txt"
 engine_start "$(dirname "$ENGINE")"
-engine_keys "$ENGINE_ID" a i
+keys a i
 shot base
 
+mark
 xdotool mousemove --window "$ENGINE_ID" 100 100 mousemove --window "$ENGINE_ID" 700 400 mousemove --window "$ENGINE_ID" 400 250
-shot hover
+no_frame hover "moving the pointer with no button held"
 check_eq "moving the pointer with no button held changes nothing" 0 "$(differ base hover)"
 
-engine_drag "$ENGINE_ID" 1 400 250 520 250
+drag 1 400 250 520 250
 shot turned
 check_cmp "a left drag turns the model: pixels changed" "$(differ base turned)" gt 2000
 check_cmp "a left drag keeps the model in sight" "$(foreground turned)" gt 10000
 
 # 12 units away at the press; 200 pixels down is 14, back up is 12 again,
 # 100 above the press is 11. The model's area goes with 1/distance^2.
+mark
 xdotool mousemove --window "$ENGINE_ID" 400 150 mousedown 2
 for y in 200 250 300 350; do
   xdotool mousemove --window "$ENGINE_ID" 400 "$y"
   sleep 0.02
 done
 shot farther
+mark
 for y in 300 250 200 150; do
   xdotool mousemove --window "$ENGINE_ID" 400 "$y"
   sleep 0.02
 done
 shot back
+mark
 for y in 100 50; do
   xdotool mousemove --window "$ENGINE_ID" 400 "$y"
   sleep 0.02
 done
 shot nearer
+mark
 xdotool mouseup 2
-shot released
+no_frame released "releasing the middle button"
 
 near=$(foreground turned)
 far=$(foreground farther)
@@ -51,7 +67,8 @@ check_eq "dragging back to where the middle button went down restores the view" 
 check_cmp "a middle drag up makes the model larger (area x1000 to 12 units away)" $((closer * 1000 / near)) gt 1100
 check_eq "releasing the middle button keeps the view" 0 "$(differ nearer released)"
 
+mark
 xdotool mousemove --window "$ENGINE_ID" 400 400
-shot after-release
+no_frame after-release "moving the pointer after the release"
 check_eq "after the release the pointer no longer zooms" 0 "$(differ released after-release)"
 finish

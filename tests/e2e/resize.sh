@@ -4,13 +4,14 @@
 # model with the height; a window squeezed to one row does not stop the
 # program, and the first size gives back the first picture. The animation
 # and the information line are off, so the window shows only the model.
-# Usage: resize.sh ENGINE
+# Usage: resize.sh ENGINE GLWATCH
 source "$(dirname "$0")/lib.sh"
 ENGINE=$1
+GLWATCH=$2
 
 # resize_to W H NAME: the window at W x H, its screenshot as NAME.
 resize_to() {
-  xdotool windowsize "$ENGINE_ID" "$1" "$2" 2>/dev/null
+  resize "$1" "$2"
   shot "$3"
 }
 
@@ -20,8 +21,9 @@ near() {
   [ "${d#-}" -le "$3" ]
 }
 
+watch_gl "$WORK/glwatch.txt"
 engine_start "$(dirname "$ENGINE")"
-engine_keys "$ENGINE_ID" a i
+keys a i
 shot base
 read -r w0 h0 x0 y0 < <(extent base)
 check_cmp "the model is in the window" "$(foreground base)" gt 10000

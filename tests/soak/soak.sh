@@ -18,6 +18,12 @@ echo "seed $SEED, $SECONDS_WANTED seconds"
 
 REPORT="$WORK/glwatch.txt"
 watch_gl "$REPORT"
+# The driver's buffers follow the window's size. Freeing one raises
+# glibc's mmap threshold, so later ones come from the heap, where holes of
+# ever other sizes make it grow while its live bytes stay flat: resident
+# memory creeps up as long as the sizes change. With a fixed threshold
+# such buffers go back when freed, and resident memory tracks live memory.
+ENGINE_ENV+=(MALLOC_MMAP_THRESHOLD_=131072)
 engine_start "$(dirname "$ENGINE")"
 
 rss_kb() {
