@@ -81,8 +81,10 @@ plot "{data}" using 2:3:4:xtic(1) title "immediate mode", "" using 5:6:7 title "
 def fps_report(args):
     with open(args.windows_csv) as f:
         rows = list(csv.DictReader(f))
-    ceiling_values = [float(r["fps"]) for r in rows if r["program"] == "ceiling"]
+    ceiling_values = [float(r["fps"]) for r in rows if r["program"].startswith("ceiling")]
     ceiling = statistics.median(ceiling_values)
+    before = [float(r["fps"]) for r in rows if r["program"] == "ceiling-before"]
+    after = [float(r["fps"]) for r in rows if r["program"] == "ceiling-after"]
     cases = fps_cases(rows)
 
     table = ["| engine | style | mode | FPS median | min | max | of ceiling |",
@@ -99,6 +101,10 @@ def fps_report(args):
                           "%.1f" % max(values), "%.3f" % (med / ceiling)])
     table.append("| (ceiling: clear and swap only) | | | %.1f | %.1f | %.1f | 1.000 |" % (
         ceiling, min(ceiling_values), max(ceiling_values)))
+    drift = ""
+    if before and after:
+        drift = "The ceiling was %.1f FPS before the demo's cases and %.1f after them (medians)." % (
+            statistics.median(before), statistics.median(after))
 
     engines = []
     for (engine, _, _, _) in cases:
@@ -122,7 +128,9 @@ def fps_report(args):
         f.write("\n".join(table) + "\n")
     chart = write_chart(args.out, cases, ceiling)
 
-    startups = [float(v) for v in args.startup_ms.split()] if args.startup_ms else []
+    # Each run: "first swap/texture asked for/texture loaded", ms from exec.
+    runs = [[float(x) for x in v.split("/")] for v in args.startup_ms.split()] if args.startup_ms else []
+    startups = [r[0] for r in runs]
     when = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
     head = [
         f"Machine: {args.machine}.",
@@ -130,14 +138,20 @@ def fps_report(args):
         f"Window {args.size}; each case {args.windows} of the demo's five-second report windows; "
         f"LP_NUM_THREADS=1; measured {when}.",
     ]
-    report = ["# Frame rates of the engine demo", "", *head, "", "## Frames per second", "", *table, "",
+    report = ["# Frame rates of the engine demo", "", *head, "", "## Frames per second", "", *table, "", drift, "",
               "## Display lists over immediate mode (ratio of the medians)", "", *ratio, ""]
     if startups:
+        window = statistics.median(r[1] for r in runs)
+        texture = statistics.median(r[2] - r[1] for r in runs)
+        rest = statistics.median(r[0] - r[2] for r in runs)
         report += ["## Start-up", "",
                    "From just before exec to the return of the first buffer swap (glwatch), "
                    "mipmaps of the reflection image included: median %.1f ms, min %.1f, max %.1f over %d runs "
                    "(%s)." % (statistics.median(startups), min(startups), max(startups), len(startups),
-                              ", ".join("%.1f" % v for v in startups)), ""]
+                              ", ".join("%.1f" % v for v in startups)),
+                   "Medians of its parts: %.1f ms to a window with a GL context (loading the driver), %.1f ms "
+                   "for the reflection texture (reading the image, building the mipmaps), %.1f ms for the rest "
+                   "(GL state, the window's first expose, the first frame)." % (window, texture, rest), ""]
     if args.idle:
         report += ["## CPU use", "",
                    f"The demo's process (all threads) uses {args.busy} % of one core while it animates and "

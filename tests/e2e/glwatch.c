@@ -1,6 +1,8 @@
 // A watcher preloaded into the real demo for the tests and the benchmark:
-// it counts buffer swaps, notes when the first swap returned, and keeps
-// the set of display-list names handed out and not yet deleted. The demo
+// it counts buffer swaps, notes when the first swap returned (and, to
+// split the start-up, when the texture was first asked for and when the
+// state after it began), and keeps the set of display-list names handed
+// out and not yet deleted. The demo
 // reaches GL only through pointers that GLUT looks up with
 // glXGetProcAddressARB, so the list calls are wrapped at that lookup.
 // At exit it writes "name value" lines to the file named by GLWATCH_REPORT;
@@ -25,6 +27,8 @@ static struct {
     GLuint (*genLists)(GLsizei);
     void (*deleteLists)(GLuint, GLsizei);
     void (*swapBuffers)(Display*, GLXDrawable);
+    void (*genTextures)(GLsizei, GLuint*);
+    void (*clearColor)(GLclampf, GLclampf, GLclampf, GLclampf);
 } Real;
 
 static struct {
@@ -35,7 +39,7 @@ static struct {
     int deletedSinceSwap;
     long swaps;
     int swapsFd;  // -1: no live count wanted
-    struct timespec loaded, firstSwap;
+    struct timespec loaded, firstSwap, firstGenTextures, firstClearColor;
 } Watch = { .swapsFd = -1 };
 
 static void* Next(const char* name)
@@ -96,6 +100,24 @@ static void WatchedDeleteLists(GLuint list, GLsizei range)
     Watch.deletedSinceSwap = 1;
 }
 
+static void Note(struct timespec* t)
+{
+    if (t->tv_sec == 0 && t->tv_nsec == 0)
+        clock_gettime(CLOCK_REALTIME, t);
+}
+
+static void WatchedGenTextures(GLsizei n, GLuint* names)
+{
+    Note(&Watch.firstGenTextures);
+    Real.genTextures(n, names);
+}
+
+static void WatchedClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a)
+{
+    Note(&Watch.firstClearColor);
+    Real.clearColor(r, g, b, a);
+}
+
 static Proc Wrap(const GLubyte* name, Proc found)
 {
     if (found == NULL)
@@ -107,6 +129,14 @@ static Proc Wrap(const GLubyte* name, Proc found)
     if (strcmp((const char*)name, "glDeleteLists") == 0) {
         Real.deleteLists = (void (*)(GLuint, GLsizei))found;
         return (Proc)WatchedDeleteLists;
+    }
+    if (strcmp((const char*)name, "glGenTextures") == 0) {
+        Real.genTextures = (void (*)(GLsizei, GLuint*))found;
+        return (Proc)WatchedGenTextures;
+    }
+    if (strcmp((const char*)name, "glClearColor") == 0) {
+        Real.clearColor = (void (*)(GLclampf, GLclampf, GLclampf, GLclampf))found;
+        return (Proc)WatchedClearColor;
     }
     return found;
 }
@@ -131,7 +161,7 @@ void glXSwapBuffers(Display* dpy, GLXDrawable drawable)
         Real.swapBuffers = (void (*)(Display*, GLXDrawable))Next("glXSwapBuffers");
     Real.swapBuffers(dpy, drawable);
     if (Watch.swaps++ == 0)
-        clock_gettime(CLOCK_REALTIME, &Watch.firstSwap);
+        Note(&Watch.firstSwap);
     if (Watch.swapsFd >= 0) {
         // The count only grows, so each write covers the one before.
         char text[32];
@@ -170,7 +200,9 @@ __attribute__((destructor)) static void Report(void)
         return;
     fprintf(f, "swaps %ld\n", Watch.swaps);
     fprintf(f, "loaded_ns %lld\n", Nanoseconds(Watch.loaded));
-    fprintf(f, "first_swap_ns %lld\n", Watch.swaps ? Nanoseconds(Watch.firstSwap) : 0LL);
+    fprintf(f, "first_gentextures_ns %lld\n", Nanoseconds(Watch.firstGenTextures));
+    fprintf(f, "first_clearcolor_ns %lld\n", Nanoseconds(Watch.firstClearColor));
+    fprintf(f, "first_swap_ns %lld\n", Nanoseconds(Watch.firstSwap));
     fprintf(f, "lists_generated %ld\n", Watch.generated);
     fprintf(f, "lists_deleted %ld\n", Watch.deleted);
     fprintf(f, "lists_stray_deletes %ld\n", Watch.strayDeletes);
