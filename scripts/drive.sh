@@ -73,13 +73,17 @@ engine_menu() {
   # Freeglut draws the menu whole once the pointer is over it.
   xdotool mousemove $((px + 8)) $((py + 4))
   sleep 0.3
-  local box=""
+  # The same box on two screenshots in a row: a menu still being drawn
+  # would place the rows wrongly.
+  local box="" previous=""
   for _ in $(seq 1 30); do
     box=$(xwd -silent -root | convert xwd:- -crop "$((screen_w - X - WIDTH))x${screen_h}+$((X + WIDTH))+0" +repage \
       -bordercolor black -border 1 -format '%@' info: 2>/dev/null)
-    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[2]}" -ge "$count" ] && break
+    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[2]}" -ge "$count" ] &&
+      [ "$box" = "$previous" ] && break
+    previous=$box
     box=""
-    sleep 0.3
+    sleep 0.2
   done
   if [ -z "$box" ]; then
     echo "the pop-up menu did not appear beside the window" >&2
