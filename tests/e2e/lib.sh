@@ -160,7 +160,6 @@ engine_alive() {
   [ "$state" != Z ]
 }
 
-
 # snap NAME: the window now, as $WORK/NAME.png.
 snap() {
   engine_screenshot "$ENGINE_ID" "$WORK/$1.png"
