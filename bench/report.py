@@ -193,7 +193,11 @@ def callgrind_report(args):
     rows = [["case", "instructions_per_frame", "our_code", "our_code_with_libc_libm", "c_library", "glu",
              "glut", "x_libraries", "gl_driver", "other"]]
     worst = {"immediate": 0.0, "lists": 0.0}
-    for dump in args.dumps:
+    def dump_number(path):
+        tail = path.rsplit(".", 1)[-1]
+        return int(tail) if tail.isdigit() else 0
+
+    for dump in sorted(args.dumps, key=dump_number):  # in the order they were dumped
         d = cgobjects.objects_of(dump)
         if not d["trigger"] or d["total"] == 0:
             continue
