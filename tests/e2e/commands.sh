@@ -46,9 +46,12 @@ engine_start "$(dirname "$ENGINE")"
 check_cmp "the crank turns at start-up: pixels changed in a second" "$(moving start)" gt 0
 give a 0
 shot stopped
+mark
 sleep 1
 snap stopped-later
 check_eq "${BY} a: the picture stands still" 0 "$(differ stopped stopped-later)"
+check_eq "${BY} a: no frame is drawn while it stands still" "$MARK" "$(frames)"
+MARK=""
 
 # 'r' is key-only. 72 steps of 5 degrees are a whole turn, 36 half of one.
 # The information line's rate changes in such a burst of frames; the
