@@ -36,10 +36,7 @@ TEST(StartUp, RunsItsStepsInOrder)
 {
     rec::Reset();
     EnterScratchDirectory(true);
-    char name[] = "engine";
-    char* argv[] = { name, nullptr };
-    int argc = 1;
-    StartUp(&argc, argv);
+    RunStartUp();
     const char* order[] = { "glutInitWindowSize", "glutInit", "glutInitDisplayMode", "glutCreateWindow",
                             "glGetString", "glutReshapeFunc", "glutMouseFunc", "glutMotionFunc",
                             "glutKeyboardFunc", "glutDisplayFunc", "glutCreateMenu", "glutAttachMenu",
@@ -97,10 +94,7 @@ TEST(StartUpDeathTest, AFailedLoaderEndsWithStatusOne)
     rec::Reset();
     EnterScratchDirectory(true);
     R.noContext = true;
-    char name[] = "engine";
-    char* argv[] = { name, nullptr };
-    int argc = 1;
-    EXPECT_EXIT(StartUp(&argc, argv), testing::ExitedWithCode(1), "couldn't load the OpenGL entry points");
+    EXPECT_EXIT(RunStartUp(), testing::ExitedWithCode(1), "couldn't load the OpenGL entry points");
 }
 
 TEST(Reshape, ProjectionKeepsTheVerticalViewWhateverTheShape)
@@ -501,10 +495,7 @@ TEST(WindowPos, WithoutTheExtensionTheTextStillLandsAtTenTen)
         R.extensions = c.extensions;
         glad_glWindowPos2iARB = nullptr;  // as before the program's one load
         EnterScratchDirectory(true);
-        char name[] = "engine";
-        char* argv[] = { name, nullptr };
-        int argc = 1;
-        StartUp(&argc, argv);
+        RunStartUp();
         ReshapeHandler(800, 500);
         EXPECT_EQ(c.core, glad_glWindowPos2iARB != nullptr);
         R.log.clear();

@@ -45,15 +45,21 @@ inline void EnterScratchDirectory(bool withImage)
         unlink("reflect.rgb");
 }
 
+// StartUp with the arguments main gets when the program is run bare.
+inline void RunStartUp()
+{
+    static char name[] = "engine";
+    static char* argv[] = { name, nullptr };
+    int argc = 1;
+    StartUp(&argc, argv);
+}
+
 // Start-up as main runs it, then the first reshape GLUT delivers.
 inline void StartProgram(int width = 800, int height = 500)
 {
     rec::Reset();
     EnterScratchDirectory(true);
-    static char name[] = "engine";
-    static char* argv[] = { name, nullptr };
-    int argc = 1;
-    StartUp(&argc, argv);
+    RunStartUp();
     ReshapeHandler(width, height);
     rec::R.log.clear();
     rec::ClearGeometry();

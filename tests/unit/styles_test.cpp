@@ -116,10 +116,7 @@ TEST(StylesDeathTest, AMissingImageEndsTheStartWithStatusOne)
 {
     rec::Reset();
     EnterScratchDirectory(false);
-    char name[] = "engine";
-    char* argv[] = { name, nullptr };
-    int argc = 1;
-    EXPECT_EXIT(StartUp(&argc, argv), testing::ExitedWithCode(1), "File not found");
+    EXPECT_EXIT(RunStartUp(), testing::ExitedWithCode(1), "File not found");
 }
 
 TEST_F(Styles, ListsAreBuiltForEveryEngineAndDeletedToTheLastName)
