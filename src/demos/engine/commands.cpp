@@ -74,8 +74,10 @@ void MouseHandler(int button, int state, int x, int y)
 
 void MotionHandler(int x, int y)
 {
-    double width = AppState.WindowWidth;
-    double height = AppState.WindowHeight;
+    // A window with no width or height would turn the view into NaNs for
+    // good; like the projection, normalise with at least one pixel.
+    double width = AppState.WindowWidth > 0 ? AppState.WindowWidth : 1;
+    double height = AppState.WindowHeight > 0 ? AppState.WindowHeight : 1;
     if (AppState.DragRotate) {
         // -1 .. 1 across the window, y up, as the trackball takes it.
         float p1x = (float)((2.0 * AppState.DragStartX - width) / width);
