@@ -1,9 +1,13 @@
 // The demo at the edges of its inputs: rotation drags in windows of no
-// width or height. Expected rotations come from a double-precision
-// trackball written here.
+// width or height, and the frame-rate windows across the wraps of GLUT's
+// int millisecond count (negative after 2^31 ms, back to 0 after 2^32 ms
+// when read unsigned). Expected rotations come from a double-precision
+// trackball written here; expected rates and lines are worked by hand.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdint.h>
 
+#include <string>
 
 #include "app.h"
 #include "program.h"
@@ -142,4 +146,98 @@ TEST(EdgeDrag, ManyDragsInAWindowWithNoHeightKeepTheModel)
     for (float v : { q.x, q.y, q.z, q.w })
         ASSERT_TRUE(std::isfinite(v));
     EXPECT_NEAR(1.0, sqrt((double)q.x * q.x + (double)q.y * q.y + (double)q.z * q.z + (double)q.w * q.w), 1e-5);
+}
+
+// ---- the clock across its wraps ----
+
+// GLUT's int reading at a time counted in a wider integer: it goes
+// negative at 2^31 and, read unsigned, starts again at 0 after 2^32.
+static int GlutClockAt(int64_t ms)
+{
+    int64_t low = ms % 4294967296LL;
+    return (int)(low < 2147483648LL ? low : low - 4294967296LL);
+}
+
+static const int64_t Wraps[] = { 2147483648LL, 4294967296LL };
+
+TEST(EdgeClock, InformationRateWindowsKeepClosingAcrossTheWraps)
+{
+    // (ms from the wrap, rate shown in that frame). Frames 300 ms apart,
+    // then 110 ms apart: no window ends exactly on a second, so large times
+    // in double seconds cannot move a close by one frame.
+    struct Step {
+        int ms;
+        int shown;
+    } steps[] = {
+        { -1650, 0 },  // opens the first window
+        { -1350, 0 }, { -1050, 0 }, { -750, 0 },
+        { -450, 4 },  // 5 frames in 1.2 s
+        { -150, 4 }, { 150, 4 }, { 450, 4 },
+        { 750, 3 },  // 4 frames in 1.2 s, across the wrap
+        { 860, 3 }, { 970, 3 }, { 1080, 3 }, { 1190, 3 }, { 1300, 3 }, { 1410, 3 }, { 1520, 3 }, { 1630, 3 },
+        { 1740, 3 },  // 0.99 s: still open
+        { 1850, 9 },  // 10 frames in 1.1 s
+        { 2400, 9 },
+        { 3000, 2 },  // 2 frames in 1.15 s
+    };
+    for (int64_t wrap : Wraps) {
+        SCOPED_TRACE(wrap);
+        StartProgram();
+        testing::internal::CaptureStdout();  // the console line of the first frame
+        for (const Step& s : steps) {
+            R.elapsed = GlutClockAt(wrap + s.ms);
+            R.text.clear();
+            DisplayHandler();
+            ASSERT_EQ(1u, R.text.size());
+            EXPECT_EQ(std::string("V-6  ") + std::to_string(s.shown) + " FPS  Immediate mode", R.text[0].text)
+                << "at " << s.ms << " ms from the wrap";
+        }
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+TEST(EdgeClock, ConsoleReportsKeepTheirWindowAndFormatAcrossTheWraps)
+{
+    for (int64_t wrap : Wraps) {
+        SCOPED_TRACE(wrap);
+        StartProgram();
+        // The first frame closes the window opened at 0; only the windows
+        // after it are of interest.
+        int64_t start = wrap - 2000;
+        R.elapsed = GlutClockAt(start);
+        testing::internal::CaptureStdout();
+        DisplayHandler();
+        testing::internal::GetCapturedStdout();
+
+        testing::internal::CaptureStdout();
+        for (int64_t ms = start + 20; ms <= start + 5000; ms += 20) {
+            R.elapsed = GlutClockAt(ms);
+            DisplayHandler();
+        }
+        EXPECT_EQ("250 frames in  5.000 seconds = 50.000 FPS\n", testing::internal::GetCapturedStdout());
+
+        testing::internal::CaptureStdout();
+        for (int64_t ms = start + 5020; ms < start + 10012; ms += 1000) {
+            R.elapsed = GlutClockAt(ms);
+            DisplayHandler();
+        }
+        R.elapsed = GlutClockAt(start + 10012);
+        DisplayHandler();
+        R.elapsed = GlutClockAt(start + 10013);
+        DisplayHandler();
+        EXPECT_EQ("6 frames in  5.012 seconds =  1.197 FPS\n", testing::internal::GetCapturedStdout());
+    }
+}
+
+TEST(EdgeClock, TheCrankTurnsOnAcrossTheFirstWrap)
+{
+    // 0.6 degrees a millisecond, in whole degrees: 2^31 - 100 ms is
+    // 1,288,490,128.8 degrees, 88 past a whole turn; 200 ms later, 208.
+    StartProgram();
+    R.elapsed = GlutClockAt(2147483648LL - 100);
+    IdleHandler();
+    EXPECT_EQ(88.0f, AppState.CrankAngle);
+    R.elapsed = GlutClockAt(2147483648LL + 100);
+    IdleHandler();
+    EXPECT_EQ(208.0f, AppState.CrankAngle);
 }

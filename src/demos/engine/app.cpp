@@ -162,10 +162,18 @@ void ReshapeHandler(int width, int height)
     AppState.WindowHeight = height;
 }
 
-float CrankAngleAt(int elapsed)
+// GLUT's int count wraps negative after 2^31 ms (24.8 days); read as
+// unsigned it goes on for 2^32 ms, and differences of two readings taken
+// less than that apart are right across either wrap. Every reader uses this.
+static uint32_t ElapsedMilliseconds()
 {
-    // GLUT's int count wraps after 2^31 ms; it goes on as an unsigned one.
-    uint32_t t = (uint32_t)elapsed;
+    return (uint32_t)glutGet(GLUT_ELAPSED_TIME);
+}
+
+static const double ClockWrapSeconds = 4294967.296;  // 2^32 ms, the unsigned count's period
+
+float CrankAngleAt(uint32_t t)
+{
     int64_t p = (int64_t)t * 100;
     int64_t a;
     if (p <= INT_MAX) {
@@ -182,7 +190,7 @@ float CrankAngleAt(int elapsed)
 
 void IdleHandler()
 {
-    AppState.CrankAngle = CrankAngleAt(glutGet(GLUT_ELAPSED_TIME));
+    AppState.CrankAngle = CrankAngleAt(ElapsedMilliseconds());
     glutPostRedisplay();
 }
 
@@ -293,13 +301,18 @@ static void DrawBlockPass(const Engine* eng)
 // second or more after it opened.
 static int UpdateInfoRate()
 {
-    double t = glutGet(GLUT_ELAPSED_TIME) / 1000.0;
+    double t = ElapsedMilliseconds() / 1000.0;
     AppState.InfoFrames = AppState.InfoFrames + 1;
     if (AppState.InfoTime < 0.0) {
         AppState.InfoTime = t;
         AppState.InfoFps = 0;
-    } else if (t - AppState.InfoTime >= 1.0) {
-        AppState.InfoFps = (int)(AppState.InfoFrames / (t - AppState.InfoTime) + 0.5);
+        return AppState.InfoFps;
+    }
+    double span = t - AppState.InfoTime;
+    if (span < 0.0)
+        span = span + ClockWrapSeconds;  // the unsigned count wrapped within the window
+    if (span >= 1.0) {
+        AppState.InfoFps = (int)(AppState.InfoFrames / span + 0.5);
         AppState.InfoTime = t;
         AppState.InfoFrames = 0;
     }
@@ -336,14 +349,15 @@ static void DrawInfoLine(int fps)
 
 static void ReportFrameRate()
 {
-    int now = glutGet(GLUT_ELAPSED_TIME);
+    uint32_t now = ElapsedMilliseconds();
     AppState.ReportFrames = AppState.ReportFrames + 1;
-    if (now - AppState.ReportTime >= 5000) {
-        float seconds = (float)((now - AppState.ReportTime) / 1000.0);
+    uint32_t span = now - (uint32_t)AppState.ReportTime;
+    if (span >= 5000) {
+        float seconds = (float)(span / 1000.0);
         float fps = (float)AppState.ReportFrames / seconds;
         printf("%d frames in %6.3f seconds = %6.3f FPS\n", AppState.ReportFrames, seconds, fps);
         fflush(stdout);
-        AppState.ReportTime = now;
+        AppState.ReportTime = (int)now;
         AppState.ReportFrames = 0;
     }
 }

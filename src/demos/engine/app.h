@@ -3,6 +3,8 @@
 #ifndef TAVOLIN_APP_H
 #define TAVOLIN_APP_H
 
+#include <stdint.h>
+
 #include "glinc.h"
 #include "trackball.h"
 
@@ -47,8 +49,8 @@ void ReshapeHandler(int width, int height);
 void IdleHandler();
 void DisplayHandler();
 
-// Crank angle at an elapsed time (milliseconds, as glutGet gives it).
-float CrankAngleAt(int elapsed);
+// Crank angle at an elapsed time (milliseconds, GLUT's count read unsigned).
+float CrankAngleAt(uint32_t elapsed);
 
 // The 41-character-at-most information line for the current state.
 void FormatInfoLine(char* text, int size, int fps);
