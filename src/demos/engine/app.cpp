@@ -99,6 +99,7 @@ void StartUp(int* argc, char** argv)
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     AppState.WindowId = glutCreateWindow("OpenGL Engine Demo");
 
+    // Every GL call goes through these pointers: a crash at the first one would say nothing.
     if (gladLoadGL((GLADloadfunc)glutGetProcAddress) == 0) {
         fprintf(stderr, "Error: couldn't load the OpenGL entry points\n");
         exit(1);
