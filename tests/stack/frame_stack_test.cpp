@@ -189,3 +189,40 @@ TEST_F(Stack, PartsStayVisibleThroughTheLitBlock)
     EXPECT_GT(covered, 20000);
     EXPECT_GT(moving, 2000) << "of " << covered << " covered pixels";
 }
+
+// The "V-6" at 0 degrees under the view the program starts with, the
+// points placed from the figures alone: the literal view quaternion, the
+// worked kinematics (piston 0 in bank 0 at h = 1.414 leaning 19.471
+// degrees, piston 1 in bank 1 at h = 2.0, bank 1 turned 90 degrees from
+// bank 0, so its axis is the engine's +x) and a piston body's middle 0.19
+// above its wrist pin. The window then agrees with the description of the
+// frame, not merely with the program's own matrices.
+TEST_F(Stack, PartsLandWhereTheFiguresPutThemUnderTheInitialView)
+{
+    const Quaternion initialView = { -0.194143f, 0.507848f, 0.115245f, 0.831335f };
+    struct Case {
+        const char* what;
+        double x, y, z;  // engine frame
+        RGB colour;
+    } cases[] = {
+        { "body of piston 1", 2.19, 0, 0.9, PistonColour },
+        { "crown of piston 1", 2.45, 0, 0.9, PistonColour },
+        { "beside piston 1, towards +y", 2.19, 0.75, 0.9, Background },
+        { "beside piston 1, towards -y", 2.19, -0.75, 0.9, Background },
+        { "body of piston 0", 0, 1.604, 0.7, PistonColour },
+        { "middle of rod 0", 0.25, 0.707, 0.7, RodColour },
+        { "last main journal", 0, 0, 3.8, CrankColour },
+    };
+    glDisable(GL_LIGHTING);  // flat colours: the current colour the display sets
+    Picture p = DrawFrame();
+    glEnable(GL_LIGHTING);
+    bool pass = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::AssertionResult r = ProbeAt(p, EngineToWindow(initialView, 12.0, 0, c.x, c.y, c.z), c.colour);
+        EXPECT_TRUE(r);
+        pass = pass && r;
+    }
+    if (!pass)
+        SavePicture(p, "stack-initial-view.png");
+}
