@@ -165,17 +165,31 @@ static Mat4 SceneMatrix(const Quaternion& view, double distance)
     return Times(Times(Shift(0, 0, -distance), ViewTurn(view)), Shift(0, -0.75, 0));
 }
 
-// Frustum -0.5 aspect .. 0.5 aspect by -0.5 .. 0.5 at the near plane 2.
-static std::array<double, 2> ToWindow(const Mat4& model, double x, double y, double z)
+// Frustum -0.5 aspect .. 0.5 aspect by -0.5 .. 0.5 at the near plane 2,
+// far plane 50, and GL's default depth range: window x, y and depth.
+static std::array<double, 3> ToWindowDepth(const Mat4& model, double x, double y, double z)
 {
     double eye[3];
     for (int r = 0; r < 3; r++)
         eye[r] = model[r] * x + model[4 + r] * y + model[8 + r] * z + model[12 + r];
+    const double n = 2.0, f = 50.0;
     double width = AppState.WindowWidth, height = AppState.WindowHeight;
     double aspect = width / height;
-    double ndcX = (2.0 * 2.0 / aspect) * eye[0] / -eye[2];
-    double ndcY = (2.0 * 2.0 / 1.0) * eye[1] / -eye[2];
-    return { (ndcX + 1.0) * 0.5 * width, (ndcY + 1.0) * 0.5 * height };
+    double ndcX = (2.0 * n / aspect) * eye[0] / -eye[2];
+    double ndcY = (2.0 * n / 1.0) * eye[1] / -eye[2];
+    double ndcZ = (-(f + n) / (f - n) * eye[2] - 2.0 * f * n / (f - n)) / -eye[2];
+    return { (ndcX + 1.0) * 0.5 * width, (ndcY + 1.0) * 0.5 * height, (ndcZ + 1.0) * 0.5 };
+}
+
+static std::array<double, 2> ToWindow(const Mat4& model, double x, double y, double z)
+{
+    std::array<double, 3> w = ToWindowDepth(model, x, y, z);
+    return { w[0], w[1] };
+}
+
+std::array<double, 3> SceneToWindowDepth(const Quaternion& view, double distance, double x, double y, double z)
+{
+    return ToWindowDepth(SceneMatrix(view, distance), x, y, z);
 }
 
 std::array<double, 2> SceneToWindow(const Quaternion& view, double distance, double x, double y, double z)

@@ -39,6 +39,8 @@ Picture DrawFrame();
 std::array<double, 2> EngineToWindow(const Quaternion& view, double distance, int engine, double x, double y,
                                      double z);
 std::array<double, 2> SceneToWindow(const Quaternion& view, double distance, double x, double y, double z);
+// Window x, y and depth (0 near .. 1 far) of a point of the scene frame.
+std::array<double, 3> SceneToWindowDepth(const Quaternion& view, double distance, double x, double y, double z);
 std::array<double, 2> EngineToWindow(double x, double y, double z);
 std::array<double, 2> SceneToWindow(double x, double y, double z);
 
