@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "glinc.h"
 #include "probes.h"
 
@@ -263,7 +266,9 @@ TEST_F(Stack, BoxLinesLandWhereTheFiguresPutThemUnderTheInitialView)
             break;  // the box's walls and the engine follow its lines
         for (int k = 0; k < 2; k++) {
             const GLfloat* v = &buffer[(size_t)i + 1 + 3 * k];
-            if (v[0] < 0.5 || v[1] < 0.5 || v[0] > AppState.WindowWidth - 0.5 || v[1] > AppState.WindowHeight - 0.5) {
+            bool onEdge = v[0] < 0.5 || v[1] < 0.5 || v[0] > AppState.WindowWidth - 0.5 ||
+                          v[1] > AppState.WindowHeight - 0.5;
+            if (onEdge) {  // clipped there, so no end point of the box
                 clipped++;
                 continue;
             }
