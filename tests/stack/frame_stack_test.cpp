@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "glinc.h"
 #include "probes.h"
 
@@ -188,4 +191,102 @@ TEST_F(Stack, PartsStayVisibleThroughTheLitBlock)
         }
     EXPECT_GT(covered, 20000);
     EXPECT_GT(moving, 2000) << "of " << covered << " covered pixels";
+}
+
+// The "V-6" at 0 degrees under the view the program starts with, the
+// points placed from the figures alone: the literal view quaternion, the
+// worked kinematics (piston 0 in bank 0 at h = 1.414 leaning 19.471
+// degrees, piston 1 in bank 1 at h = 2.0, bank 1 turned 90 degrees from
+// bank 0, so its axis is the engine's +x) and a piston body's middle 0.19
+// above its wrist pin. The window then agrees with the description of the
+// frame, not merely with the program's own matrices.
+TEST_F(Stack, PartsLandWhereTheFiguresPutThemUnderTheInitialView)
+{
+    const Quaternion initialView = { -0.194143f, 0.507848f, 0.115245f, 0.831335f };
+    struct Case {
+        const char* what;
+        double x, y, z;  // engine frame
+        RGB colour;
+    } cases[] = {
+        { "body of piston 1", 2.19, 0, 0.9, PistonColour },
+        { "crown of piston 1", 2.45, 0, 0.9, PistonColour },
+        { "beside piston 1, towards +y", 2.19, 0.75, 0.9, Background },
+        { "beside piston 1, towards -y", 2.19, -0.75, 0.9, Background },
+        { "body of piston 0", 0, 1.604, 0.7, PistonColour },
+        { "middle of rod 0", 0.25, 0.707, 0.7, RodColour },
+        { "last main journal", 0, 0, 3.8, CrankColour },
+    };
+    glDisable(GL_LIGHTING);  // flat colours: the current colour the display sets
+    Picture p = DrawFrame();
+    glEnable(GL_LIGHTING);
+    bool pass = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::AssertionResult r = ProbeAt(p, EngineToWindow(initialView, 12.0, 0, c.x, c.y, c.z), c.colour);
+        EXPECT_TRUE(r);
+        pass = pass && r;
+    }
+    if (!pass)
+        SavePicture(p, "stack-initial-view.png");
+}
+
+// The same view to a fraction of a pixel and in depth: the real GL hands
+// back, in feedback mode, the window position of every end point of the
+// reference box's lines. Each one that no clipping moved must lie where
+// the figures put one of the box's end points (a grid of 0.5 on the back
+// wall z = -4, the floor y = -1 and the left wall x = -3).
+TEST_F(Stack, BoxLinesLandWhereTheFiguresPutThemUnderTheInitialView)
+{
+    const Quaternion initialView = { -0.194143f, 0.507848f, 0.115245f, 0.831335f };
+    std::vector<std::array<double, 3>> want;
+    for (double a = -4; a <= 4; a += 0.5)
+        for (double b = -4; b <= 4; b += 0.5) {
+            if (a >= -3 && a <= 3 && b >= -1 && b <= 3)
+                want.push_back(SceneToWindowDepth(initialView, 12.0, a, b, -4));
+            if (a >= -3 && a <= 3)
+                want.push_back(SceneToWindowDepth(initialView, 12.0, a, -1, b));
+            if (a >= -1 && a <= 3)
+                want.push_back(SceneToWindowDepth(initialView, 12.0, -3, a, b));
+        }
+
+    AppState.ShowBox = true;
+    std::vector<GLfloat> buffer((size_t)1 << 22);
+    glFeedbackBuffer((GLsizei)buffer.size(), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    DisplayHandler();
+    GLint used = glRenderMode(GL_RENDER);
+    if (used < 0)
+        used = (GLint)buffer.size();  // overflowed after the box, which comes first
+
+    int matched = 0, clipped = 0;
+    double worstXY = 0, worstDepth = 0;
+    for (GLint i = 0; i < used;) {
+        GLfloat token = buffer[(size_t)i];
+        if (token != GL_LINE_TOKEN && token != GL_LINE_RESET_TOKEN)
+            break;  // the box's walls and the engine follow its lines
+        for (int k = 0; k < 2; k++) {
+            const GLfloat* v = &buffer[(size_t)i + 1 + 3 * k];
+            bool onEdge = v[0] < 0.5 || v[1] < 0.5 || v[0] > AppState.WindowWidth - 0.5 ||
+                          v[1] > AppState.WindowHeight - 0.5;
+            if (onEdge) {  // clipped there, so no end point of the box
+                clipped++;
+                continue;
+            }
+            double best = 1e9, bestDepth = 0;
+            for (const std::array<double, 3>& w : want) {
+                double d = hypot(w[0] - v[0], w[1] - v[1]);
+                if (d < best) {
+                    best = d;
+                    bestDepth = fabs(w[2] - v[2]);
+                }
+            }
+            worstXY = std::max(worstXY, best);
+            worstDepth = std::max(worstDepth, bestDepth);
+            matched++;
+        }
+        i += 7;
+    }
+    EXPECT_GT(matched, 100) << clipped << " clipped";
+    EXPECT_LT(worstXY, 0.02);
+    EXPECT_LT(worstDepth, 1e-5);
 }

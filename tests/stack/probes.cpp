@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include "glinc.h"
-#include "parts.h"
-#include "trackball.h"
 
 const RGB Background = { 76, 76, 76 };  // the clear colour 0.3
 
@@ -19,6 +17,11 @@ bool IsBackground(const RGB& c)
 }
 
 static bool Visible = false;
+
+// The view and distance the program's own start-up left, put back before
+// every test; the probes place parts from the figures, not from these.
+static Quaternion StartView;
+static float StartDistance;
 
 static void VisibilityHandler(int state)
 {
@@ -38,6 +41,8 @@ static void StartOnce()
     static char* argv[] = { name, geometryFlag, geometry, nullptr };
     int argc = 3;
     StartUp(&argc, argv);
+    StartView = AppState.ViewQuat;
+    StartDistance = AppState.ViewDistance;
     glutVisibilityFunc(VisibilityHandler);
     for (int i = 0; i < 200 && !Visible; i++) {
         glutMainLoopEvent();
@@ -64,8 +69,8 @@ void Stack::SetUp()
     AppState.ShowBox = initial.ShowBox;
     AppState.ShowInfo = initial.ShowInfo;
     AppState.ShowBlock = initial.ShowBlock;
-    AppState.ViewQuat = initial.ViewQuat;
-    AppState.ViewDistance = initial.ViewDistance;
+    AppState.ViewQuat = StartView;
+    AppState.ViewDistance = StartDistance;
     AppState.EngineIndex = initial.EngineIndex;
     AppState.CrankAngle = initial.CrankAngle;
 }
@@ -106,52 +111,111 @@ Picture DrawFrame()
     return p;
 }
 
-static std::array<double, 2> Project(const double model[16])
+// Where the frame puts a point, worked out here in double from the
+// description of the frame rather than with the program's routines: the
+// view quaternion taken as a turn by 2 atan2(|v|, w) about its axis v and
+// applied the other way (the frame applies the transpose of its matrix),
+// and the projection of the reshape handler for the current window.
+typedef std::array<double, 16> Mat4;  // column-major, as GL stores it
+
+static Mat4 Times(const Mat4& a, const Mat4& b)
 {
-    double projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    double x, y, z;
-    gluProject(0, 0, 0, model, projection, viewport, &x, &y, &z);
-    return { x, y };
+    Mat4 m{};
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++)
+            for (int k = 0; k < 4; k++)
+                m[4 * c + r] += a[4 * k + r] * b[4 * c + k];
+    return m;
 }
 
-// The chain the frame applies, built on GL's own matrix stack.
-static void LoadScene()
+static Mat4 Shift(double x, double y, double z)
 {
-    float view[16];
-    QuatToMatrix(view, AppState.ViewQuat);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, -AppState.ViewDistance);
-    glMultMatrixf(view);
-    glTranslatef(0.0f, -0.75f, 0.0f);
+    return { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1 };
 }
 
-static std::array<double, 2> ProjectHere(double x, double y, double z)
+// Rodrigues: cos I + sin [u]x + (1 - cos) u u^T about the unit axis u.
+static Mat4 Turn(double degrees, double x, double y, double z)
 {
-    glTranslated(x, y, z);
-    double model[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, model);
-    glPopMatrix();
-    return Project(model);
+    double n = sqrt(x * x + y * y + z * z);
+    double u[3] = { x / n, y / n, z / n };
+    double a = degrees * M_PI / 180.0, c = cos(a), s = sin(a), k = 1.0 - c;
+    double r[3][3] = {
+        { c + k * u[0] * u[0], k * u[0] * u[1] - s * u[2], k * u[0] * u[2] + s * u[1] },
+        { k * u[1] * u[0] + s * u[2], c + k * u[1] * u[1], k * u[1] * u[2] - s * u[0] },
+        { k * u[2] * u[0] - s * u[1], k * u[2] * u[1] + s * u[0], c + k * u[2] * u[2] },
+    };
+    Mat4 m = Shift(0, 0, 0);
+    for (int row = 0; row < 3; row++)
+        for (int col = 0; col < 3; col++)
+            m[4 * col + row] = r[row][col];
+    return m;
+}
+
+static Mat4 ViewTurn(const Quaternion& q)
+{
+    double n = sqrt((double)q.x * q.x + (double)q.y * q.y + (double)q.z * q.z);
+    if (n == 0.0)
+        return Shift(0, 0, 0);
+    double degrees = 2.0 * atan2(n, (double)q.w) * 180.0 / M_PI;
+    return Turn(-degrees, q.x, q.y, q.z);
+}
+
+static Mat4 SceneMatrix(const Quaternion& view, double distance)
+{
+    return Times(Times(Shift(0, 0, -distance), ViewTurn(view)), Shift(0, -0.75, 0));
+}
+
+// Frustum -0.5 aspect .. 0.5 aspect by -0.5 .. 0.5 at the near plane 2,
+// far plane 50, and GL's default depth range: window x, y and depth.
+static std::array<double, 3> ToWindowDepth(const Mat4& model, double x, double y, double z)
+{
+    double eye[3];
+    for (int r = 0; r < 3; r++)
+        eye[r] = model[r] * x + model[4 + r] * y + model[8 + r] * z + model[12 + r];
+    const double n = 2.0, f = 50.0;
+    double width = AppState.WindowWidth, height = AppState.WindowHeight;
+    double aspect = width / height;
+    double ndcX = (2.0 * n / aspect) * eye[0] / -eye[2];
+    double ndcY = (2.0 * n / 1.0) * eye[1] / -eye[2];
+    double ndcZ = (-(f + n) / (f - n) * eye[2] - 2.0 * f * n / (f - n)) / -eye[2];
+    return { (ndcX + 1.0) * 0.5 * width, (ndcY + 1.0) * 0.5 * height, (ndcZ + 1.0) * 0.5 };
+}
+
+static std::array<double, 2> ToWindow(const Mat4& model, double x, double y, double z)
+{
+    std::array<double, 3> w = ToWindowDepth(model, x, y, z);
+    return { w[0], w[1] };
+}
+
+std::array<double, 3> SceneToWindowDepth(const Quaternion& view, double distance, double x, double y, double z)
+{
+    return ToWindowDepth(SceneMatrix(view, distance), x, y, z);
+}
+
+std::array<double, 2> SceneToWindow(const Quaternion& view, double distance, double x, double y, double z)
+{
+    return ToWindow(SceneMatrix(view, distance), x, y, z);
+}
+
+std::array<double, 2> EngineToWindow(const Quaternion& view, double distance, int engine, double x, double y,
+                                     double z)
+{
+    // half the bank angle and half the shaft length of each engine
+    const double halfBank[EngineCount] = { 45.0, 0.0, 90.0 };
+    const double halfLength[EngineCount] = { 2.0, 2.6, 2.0 };
+    Mat4 m = Times(Times(SceneMatrix(view, distance), Turn(halfBank[engine], 0, 0, 1)),
+                   Shift(0, 0, -halfLength[engine]));
+    return ToWindow(m, x, y, z);
 }
 
 std::array<double, 2> SceneToWindow(double x, double y, double z)
 {
-    LoadScene();
-    return ProjectHere(x, y, z);
+    return SceneToWindow(AppState.ViewQuat, AppState.ViewDistance, x, y, z);
 }
 
 std::array<double, 2> EngineToWindow(double x, double y, double z)
 {
-    const Engine* eng = &Engines[AppState.EngineIndex];
-    LoadScene();
-    glRotatef((float)(eng->BankAngle * 0.5), 0.0f, 0.0f, 1.0f);
-    glTranslatef(0.0f, 0.0f, CrankshaftLength(eng) * -0.5f);
-    return ProjectHere(x, y, z);
+    return EngineToWindow(AppState.ViewQuat, AppState.ViewDistance, AppState.EngineIndex, x, y, z);
 }
 
 RGB Colour(float r, float g, float b)

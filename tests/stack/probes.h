@@ -33,7 +33,14 @@ protected:
 Picture DrawFrame();
 
 // Window position of a point of the engine frame (the shaft from z = 0 at
-// its front end) or of the scene frame, for the current view.
+// its front end) or of the scene frame, under a view quaternion and
+// distance, or under the current AppState's. Composed in the test from the
+// frame's description, with its own matrices and its own frustum.
+std::array<double, 2> EngineToWindow(const Quaternion& view, double distance, int engine, double x, double y,
+                                     double z);
+std::array<double, 2> SceneToWindow(const Quaternion& view, double distance, double x, double y, double z);
+// Window x, y and depth (0 near .. 1 far) of a point of the scene frame.
+std::array<double, 3> SceneToWindowDepth(const Quaternion& view, double distance, double x, double y, double z);
 std::array<double, 2> EngineToWindow(double x, double y, double z);
 std::array<double, 2> SceneToWindow(double x, double y, double z);
 

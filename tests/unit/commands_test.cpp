@@ -147,8 +147,12 @@ TEST_F(Commands, CrankStepsByHandAddUpPastAFullTurn)
 
 TEST(CommandsDeathTest, ExitAndEscapeDestroyTheWindowAndEndWithZero)
 {
+    // The recorder reports the destruction on stderr as it happens, so the
+    // one line proves the window (id 7, the recorder's) went before the exit.
     for (int how = 0; how < 2; how++) {
+        SCOPED_TRACE(how == 0 ? "Esc" : "menu entry 7");
         StartProgram();
+        ASSERT_EQ(7, AppState.WindowId);
         EXPECT_EXIT(
             {
                 if (how == 0)
@@ -158,7 +162,7 @@ TEST(CommandsDeathTest, ExitAndEscapeDestroyTheWindowAndEndWithZero)
                 fprintf(stderr, "returned\n");
                 _exit(3);
             },
-            testing::ExitedWithCode(0), "^$");
+            testing::ExitedWithCode(0), "^glutDestroyWindow\\(7\\)\n$");
     }
 }
 
@@ -190,52 +194,64 @@ TEST_F(Commands, MouseButtonsStartAndEndTheDrags)
 
 TEST_F(Commands, RotationDragFollowsTheTrackballStepByStep)
 {
+    // 40 pixels right of the centre of 800 by 500 is the drag (0, 0) to
+    // (0.1, 0): the turn (0, -0.0626229, 0, 0.9980373). The view becomes
+    // view * drag, the Hamilton product formed here in double.
     ReshapeHandler(800, 500);
     MouseHandler(GLUT_LEFT_BUTTON, GLUT_DOWN, 400, 250);  // the centre
-    Quaternion start = AppState.ViewQuat;
+    const double v[4] = { -0.194143, 0.507848, 0.115245, 0.831335 };
+    const double d[4] = { 0, -0.0626229, 0, 0.9980373 };
+    const double want[4] = {
+        v[3] * d[0] + d[3] * v[0] + (v[1] * d[2] - v[2] * d[1]),
+        v[3] * d[1] + d[3] * v[1] + (v[2] * d[0] - v[0] * d[2]),
+        v[3] * d[2] + d[3] * v[2] + (v[0] * d[1] - v[1] * d[0]),
+        v[3] * d[3] - (v[0] * d[0] + v[1] * d[1] + v[2] * d[2]),
+    };
     MotionHandler(440, 250);
-    Quaternion drag;
-    TrackballRotation(drag, 0.0f, 0.0f, 0.1f, 0.0f);
-    Quaternion want;
-    ComposeQuats(drag, start, want);
-    EXPECT_EQ(want.x, AppState.ViewQuat.x);
-    EXPECT_EQ(want.y, AppState.ViewQuat.y);
-    EXPECT_EQ(want.z, AppState.ViewQuat.z);
-    EXPECT_EQ(want.w, AppState.ViewQuat.w);
+    EXPECT_NEAR(want[0], AppState.ViewQuat.x, 1e-6);
+    EXPECT_NEAR(want[1], AppState.ViewQuat.y, 1e-6);
+    EXPECT_NEAR(want[2], AppState.ViewQuat.z, 1e-6);
+    EXPECT_NEAR(want[3], AppState.ViewQuat.w, 1e-6);
     EXPECT_EQ(440, AppState.DragStartX);
     EXPECT_EQ(1, R.redisplays);
 
     // the same pixel again: an identity step, still counted and redrawn
+    Quaternion before = AppState.ViewQuat;
     int count = TrackballRenormCount;
     MotionHandler(440, 250);
     EXPECT_EQ(count + 1, TrackballRenormCount);
     EXPECT_EQ(2, R.redisplays);
-    EXPECT_EQ(want.w, AppState.ViewQuat.w);
+    EXPECT_EQ(before.x, AppState.ViewQuat.x);
+    EXPECT_EQ(before.y, AppState.ViewQuat.y);
+    EXPECT_EQ(before.z, AppState.ViewQuat.z);
+    EXPECT_EQ(before.w, AppState.ViewQuat.w);
 }
 
 TEST_F(Commands, PointerNormalisationReachesTheEdges)
 {
-    // Each edge pixel maps to -1 or +1; checked through the drag it makes.
+    // Each edge pixel maps to -1 or +1, seen in the turn the drag makes from
+    // the identity: edge to edge across the middle is a clamped half turn
+    // about -y (or about -x, top to bottom); the diagonal from (-0.5, 0.5)
+    // to (0.5, -0.5) turns about (-1, -1, 0) with x = y = -0.625 and
+    // w = sqrt(0.21875).
     ReshapeHandler(800, 500);
     struct Case {
         int x1, y1, x2, y2;
-        float p1x, p1y, p2x, p2y;
+        double qx, qy, qz, qw;
     } cases[] = {
-        { 0, 250, 800, 250, -1, 0, 1, 0 },
-        { 400, 0, 400, 500, 0, 1, 0, -1 },
-        { 200, 125, 600, 375, -0.5f, 0.5f, 0.5f, -0.5f },
+        { 0, 250, 800, 250, 0, -1, 0, 0 },
+        { 400, 0, 400, 500, -1, 0, 0, 0 },
+        { 200, 125, 600, 375, -0.625, -0.625, 0, sqrt(0.21875) },
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.x1 << ", " << c.y1 << ") to (" << c.x2 << ", " << c.y2 << ")");
         MouseHandler(GLUT_LEFT_BUTTON, GLUT_DOWN, c.x1, c.y1);
         AppState.ViewQuat = { 0, 0, 0, 1 };
         MotionHandler(c.x2, c.y2);
-        Quaternion want, id = { 0, 0, 0, 1 }, got;
-        TrackballRotation(want, c.p1x, c.p1y, c.p2x, c.p2y);
-        ComposeQuats(want, id, got);
-        EXPECT_NEAR(got.x, AppState.ViewQuat.x, 1e-6);
-        EXPECT_NEAR(got.y, AppState.ViewQuat.y, 1e-6);
-        EXPECT_NEAR(got.z, AppState.ViewQuat.z, 1e-6);
-        EXPECT_NEAR(got.w, AppState.ViewQuat.w, 1e-6);
+        EXPECT_NEAR(c.qx, AppState.ViewQuat.x, 1e-6);
+        EXPECT_NEAR(c.qy, AppState.ViewQuat.y, 1e-6);
+        EXPECT_NEAR(c.qz, AppState.ViewQuat.z, 1e-6);
+        EXPECT_NEAR(c.qw, AppState.ViewQuat.w, 1e-6);
         MouseHandler(GLUT_LEFT_BUTTON, GLUT_UP, c.x2, c.y2);
     }
 }

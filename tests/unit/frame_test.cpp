@@ -85,6 +85,8 @@ TEST(StartUp, RunsItsStepsInOrder)
     EXPECT_EQ(0, AppState.EngineIndex);
     EXPECT_EQ(0.0f, AppState.CrankAngle);
     EXPECT_EQ(-0.194143f, AppState.ViewQuat.x);
+    EXPECT_EQ(0.507848f, AppState.ViewQuat.y);
+    EXPECT_EQ(0.115245f, AppState.ViewQuat.z);
     EXPECT_EQ(0.831335f, AppState.ViewQuat.w);
     EXPECT_EQ(-1.0, AppState.InfoTime);
 }
@@ -150,9 +152,17 @@ TEST(Clock, HundredTurnsAMinuteInWholeDegrees)
     for (const Case& c : cases)
         EXPECT_EQ(c.angle, CrankAngleAt(c.ms)) << c.ms;
 
-    // Up to the 32-bit limit of t*100 the established float product holds.
-    for (int t : { 16777216, 20000000, 21474836 })
-        EXPECT_EQ((float)((int)((float)(t * 100) * 0.006f) % 360), CrankAngleAt(t)) << t;
+    // Up to the 32-bit limit of t*100 the established float product holds,
+    // rounding included: 1677721600 * 0.006f is 10066329.69, rounded to the
+    // float 10066330, so 10 degrees where exact arithmetic gives 9; at
+    // 21474836 ms the product 2147483600 rounds to 2^31 on its way to float,
+    // and 2^31 * 0.006f rounds to 12884902: 142 where exact gives 141.
+    struct Far {
+        int ms;
+        float angle;
+    } far[] = { { 16777216, 10 }, { 20000000, 120 }, { 21474836, 142 } };
+    for (const Far& c : far)
+        EXPECT_EQ(c.angle, CrankAngleAt(c.ms)) << c.ms;
 }
 
 TEST(Clock, KeepsTurningPastTheLimitsOfThirtyTwoBits)
@@ -184,22 +194,28 @@ TEST(Clock, IdleSetsTheAngleAndAsksForAFrame)
     EXPECT_EQ(1, R.redisplays);
 }
 
-// The modelview of the view and scene levels, as the frame builds it.
+// The modelview of the view and scene levels under the initial view, built
+// from its figures: 12 units in front of the eye, the view quaternion
+// (-0.194143, 0.507848, 0.115245, 0.831335) taken as a turn by 2 atan2(|v|,
+// w) about its axis v, applied transposed (the turn the other way), then
+// lowered by 0.75.
 static rec::Mat SceneMatrix()
 {
-    float m[16];
-    QuatToMatrix(m, AppState.ViewQuat);
-    rec::Mat view;
-    for (int i = 0; i < 16; i++)
-        view[i] = m[i];
-    return rec::Multiply(rec::Multiply(rec::Translation(0, 0, -AppState.ViewDistance), view),
+    const double x = -0.194143, y = 0.507848, z = 0.115245, w = 0.831335;
+    double n = sqrt(x * x + y * y + z * z);
+    double degrees = 2.0 * atan2(n, w) * 180.0 / M_PI;
+    return rec::Multiply(rec::Multiply(rec::Translation(0, 0, -12.0), rec::Rotation(-degrees, x, y, z)),
                          rec::Translation(0, -0.75, 0));
 }
 
-static rec::Mat EngineMatrix(const Engine* e)
+// Then the banks turned symmetric about the vertical and the shaft centred:
+// half the bank angle and half the shaft length of each engine.
+static rec::Mat EngineMatrix(int engine)
 {
-    return rec::Multiply(rec::Multiply(SceneMatrix(), rec::Rotation(e->BankAngle * 0.5, 0, 0, 1)),
-                         rec::Translation(0, 0, -CrankshaftLength(e) / 2));
+    const double halfBank[EngineCount] = { 45.0, 0.0, 90.0 };
+    const double halfLength[EngineCount] = { 2.0, 2.6, 2.0 };
+    return rec::Multiply(rec::Multiply(SceneMatrix(), rec::Rotation(halfBank[engine], 0, 0, 1)),
+                         rec::Translation(0, 0, -halfLength[engine]));
 }
 
 template <class T>
@@ -222,7 +238,7 @@ TEST_F(Frame, EveryPartIsPlacedByTheKinematicsInItsColour)
             rec::ClearGeometry();
             DisplayHandler();
             const Engine* eng = &Engines[e];
-            rec::Mat engine = EngineMatrix(eng);
+            rec::Mat engine = EngineMatrix(e);
 
             // crankshaft: the first journal starts at the front end, turned by the angle
             std::vector<const rec::QuadricCall*> shaft = WithColour(R.quadrics, CrankColour);
@@ -284,6 +300,39 @@ TEST_F(Frame, StackAndStateAreBackAtTheEndOfEveryFrame)
     EXPECT_EQ("glutSwapBuffers", R.log.back());
 }
 
+// The box's six batches of lines as the frame rules them: each line from
+// its first end point to its second, the varying coordinate (marked V)
+// running upwards in steps of 0.5 with both ends included; then the three
+// walls just behind the grids, corner by corner.
+static const double V = NAN;
+struct RuleCase {
+    int lines;
+    Vec first, second;
+    double from, to;
+};
+static const RuleCase BoxRuleCases[] = {
+    { 13, { V, -1, -4 }, { V, 3, -4 }, -3, 3 },   // back wall, upright
+    { 9, { -3, V, -4 }, { 3, V, -4 }, -1, 3 },    // back wall, across
+    { 13, { V, -1, -4 }, { V, -1, 4 }, -3, 3 },   // floor, front to back
+    { 17, { -3, -1, V }, { 3, -1, V }, -4, 4 },   // floor, across
+    { 9, { -3, V, -4 }, { -3, V, 4 }, -1, 3 },    // left wall, front to back
+    { 17, { -3, -1, V }, { -3, 3, V }, -4, 4 },   // left wall, upright
+};
+static const Vec BoxWallCorners[12] = {
+    { -3.01f, -1, -4 }, { -3.01f, 3, -4 }, { -3.01f, 3, 4 }, { -3.01f, -1, 4 },  // left wall
+    { -3, -1.01f, -4 }, { 3, -1.01f, -4 }, { 3, -1.01f, 4 }, { -3, -1.01f, 4 },  // floor
+    { -3, -1, -4.01f }, { 3, -1, -4.01f }, { 3, 3, -4.01f }, { -3, 3, -4.01f },  // back wall
+};
+
+static Vec WithValue(const Vec& p, double value)
+{
+    Vec q = p;
+    for (double& c : q)
+        if (std::isnan(c))
+            c = value;
+    return q;
+}
+
 TEST_F(Frame, ReferenceBoxRulesThreeWallsUnlitAndKeepsItsLineWidth)
 {
     AppState.ShowBox = true;
@@ -298,32 +347,27 @@ TEST_F(Frame, ReferenceBoxRulesThreeWallsUnlitAndKeepsItsLineWidth)
             walls = &p;
     }
     ASSERT_EQ(6u, lines.size());
-    const size_t counts[] = { 13, 9, 13, 17, 9, 17 };
     for (int b = 0; b < 6; b++) {
-        SCOPED_TRACE(b);
+        SCOPED_TRACE(testing::Message() << "batch " << b + 1);
+        const RuleCase& rule = BoxRuleCases[b];
         const rec::Primitive& batch = *lines[b];
-        EXPECT_EQ(2 * counts[b], batch.v.size());
+        ASSERT_EQ((size_t)(2 * rule.lines), batch.v.size());
+        EXPECT_EQ(rule.to, rule.from + 0.5 * (rule.lines - 1));
+        for (int j = 0; j < rule.lines; j++) {
+            double value = rule.from + 0.5 * j;
+            EXPECT_EQ(WithValue(rule.first, value), batch.v[2 * j].obj) << "line " << j;
+            EXPECT_EQ(WithValue(rule.second, value), batch.v[2 * j + 1].obj) << "line " << j;
+        }
         EXPECT_FALSE(rec::On(batch.enabled, GL_LIGHTING));
         EXPECT_EQ((std::array<float, 4>{ 1, 1, 1, 1 }), batch.colour);
         EXPECT_EQ(1.0f, batch.lineWidth);
         EXPECT_TRUE(SameMatrix(SceneMatrix(), batch.modelview));
-        // lines step by 0.5 upwards between the box's faces
-        for (size_t i = 2; i < batch.v.size(); i += 2) {
-            Vec step = Sub(batch.v[i].obj, batch.v[i - 2].obj);
-            EXPECT_NEAR(0.5, step[0] + step[1] + step[2], 1e-9);
-        }
     }
-    // the back wall, the floor and the left wall
-    EXPECT_EQ(-4.0, lines[0]->v[0].obj[2]);
-    EXPECT_EQ(-1.0, lines[2]->v[0].obj[1]);
-    EXPECT_EQ(-3.0, lines[4]->v[0].obj[0]);
-    EXPECT_EQ((Vec{ -3, -1, -4 }), lines[0]->v[0].obj);
-    EXPECT_EQ((Vec{ -3, 3, -4 }), lines[0]->v[1].obj);
-    EXPECT_EQ((Vec{ -3, 3, 4 }), lines[5]->v[33].obj);
     ASSERT_NE(nullptr, walls);
-    EXPECT_EQ(12u, walls->v.size());
-    EXPECT_EQ((Vec{ -3.01f, -1, -4 }), walls->v[0].obj);
-    EXPECT_EQ((Vec{ -3, 3, -4.01f }), walls->v[11].obj);
+    ASSERT_EQ(12u, walls->v.size());
+    for (int i = 0; i < 12; i++)
+        EXPECT_EQ(BoxWallCorners[i], walls->v[i].obj) << "corner " << i;
+    EXPECT_FALSE(rec::On(walls->enabled, GL_LIGHTING));
 
     // lighting back on for the parts; the width is not restored
     for (const rec::QuadricCall& q : R.quadrics)
@@ -362,7 +406,7 @@ TEST_F(Frame, BlockPassBlendsWithoutDepthWritesAndRestoresBlending)
         }
         // the block follows the parts and lies in the engine frame
         EXPECT_EQ(&R.prims.back(), block.back());
-        rec::Mat section = rec::Multiply(rec::Multiply(EngineMatrix(&Engines[0]), rec::Translation(0, 0, 0.7)),
+        rec::Mat section = rec::Multiply(rec::Multiply(EngineMatrix(0), rec::Translation(0, 0, 0.7)),
                                          rec::Multiply(rec::Rotation(-90, 1, 0, 0), rec::Translation(0, 0, 1)));
         EXPECT_TRUE(SameMatrix(section, block[0]->modelview));
         // moving parts write depth and are not culled
@@ -426,36 +470,42 @@ TEST_F(Frame, LongestInformationLineFits)
 
 TEST_F(Frame, InformationRateWindowsCloseAfterASecond)
 {
-    // (time of the frame in ms, rate shown in it)
+    // One run of frames: (time of the frame in ms, rate shown in it, or
+    // Hidden for a frame drawn with the line turned off). A window opens at
+    // the first frame, closes at the first frame a second or more later,
+    // counting that frame, and shows frames / seconds rounded half up.
+    const int Hidden = -1;
     struct Step {
         int ms;
         int shown;
-    } steps[] = { { 100, 0 }, { 400, 0 }, { 700, 0 }, { 1099, 0 }, { 1100, 5 }, { 1600, 5 },
-                  { 2099, 5 }, { 2350, 2 }, { 9350, 0 } };
+    } steps[] = {
+        { 100, 0 }, { 400, 0 }, { 700, 0 }, { 1099, 0 },
+        { 1100, 5 },  // 5 frames in 1.0 s (the opening one too)
+        { 1600, 5 }, { 2099, 5 },
+        { 2350, 2 },  // 3 in 1.25 s: 2.4
+        { 9350, 0 },  // 1 in 7 s: 0.14
+        { 9600, 0 }, { 9850, 0 }, { 10100, 0 }, { 10300, 0 },
+        { 11350, 3 },  // 5 in 2.0 s: 2.5 goes up
+        { 11550, 3 }, { 11750, 3 }, { 11950, Hidden }, { 12150, Hidden }, { 12250, 3 }, { 12300, 3 },
+        { 12550, 6 },  // 7 in 1.2 s, two of them hidden: 5.83
+        { 12650, Hidden }, { 12750, Hidden }, { 12850, Hidden }, { 12950, Hidden }, { 13050, Hidden },
+        { 13150, Hidden }, { 13250, Hidden }, { 13350, Hidden }, { 13450, Hidden },
+        { 13650, Hidden },  // 10 in 1.1 s, all hidden: 9.09
+        { 13700, 9 },  // shown again, with the rate of that window
+    };
     for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "at " << s.ms << " ms");
         R.elapsed = s.ms;
+        AppState.ShowInfo = s.shown != Hidden;
         R.text.clear();
         DisplayHandler();
+        if (s.shown == Hidden) {
+            EXPECT_TRUE(R.text.empty());
+            continue;
+        }
         ASSERT_EQ(1u, R.text.size());
-        EXPECT_EQ(std::string("V-6  ") + std::to_string(s.shown) + " FPS  Immediate mode", InfoRun()->text)
-            << "at " << s.ms;
+        EXPECT_EQ(std::string("V-6  ") + std::to_string(s.shown) + " FPS  Immediate mode", InfoRun()->text);
     }
-}
-
-TEST_F(Frame, RateKeepsRunningWhileTheLineIsHidden)
-{
-    R.elapsed = 0;
-    DisplayHandler();
-    AppState.ShowInfo = false;
-    for (int ms = 100; ms <= 1000; ms += 100) {
-        R.elapsed = ms;
-        DisplayHandler();
-    }
-    AppState.ShowInfo = true;
-    R.elapsed = 1100;
-    R.text.clear();
-    DisplayHandler();
-    EXPECT_EQ("V-6  11 FPS  Immediate mode", InfoRun()->text);
 }
 
 TEST_F(Frame, ConsoleLineEveryFiveSecondsInItsFormat)

@@ -1,6 +1,6 @@
 // The engine table and the slider-crank placement of every piston: the
-// worked values of the three engines, the exact rounding of the steps the
-// picture depends on, and angles past a full turn.
+// worked values of the three engines as exact floats, angles past a full
+// turn, and the rod's rigidity over two turns of every engine.
 #include <gtest/gtest.h>
 #include <math.h>
 
@@ -36,133 +36,108 @@ TEST(Engines, TableHoldsTheThreeEngines)
 
 TEST(Engines, ShaftPositionsLengthsAndSpacing)
 {
-    const float six[] = { 0.7f, 0.9f, 1.9f, 2.1f, 3.1f, 3.3f };
-    const float four[] = { 0.8f, 2.0f, 3.2f, 4.4f };
+    // Exact floats (nine digits name one float), worked out in double from
+    // the float fields and rounded once; 0.9 and 3.1 are not the floats
+    // nearest those decimals, so a position formed in float shows.
+    const float six[] = { 0.699999988f, 0.900000036f, 1.89999998f, 2.0999999f, 3.10000014f, 3.29999995f };
+    const float four[] = { 0.800000012f, 2.0f, 3.20000005f, 4.4000001f };
     for (int e : { 0, 2 })
         for (int i = 0; i < 6; i++)
-            EXPECT_NEAR(six[i], PistonShaftPosition(&Engines[e], i), 1e-6) << Engines[e].Name << " piston " << i;
+            EXPECT_EQ(six[i], PistonShaftPosition(&Engines[e], i)) << Engines[e].Name << " piston " << i;
     for (int i = 0; i < 4; i++)
-        EXPECT_NEAR(four[i], PistonShaftPosition(&Engines[1], i), 1e-6) << "piston " << i;
+        EXPECT_EQ(four[i], PistonShaftPosition(&Engines[1], i)) << "piston " << i;
 
-    EXPECT_NEAR(4.0f, CrankshaftLength(&Engines[0]), 1e-6);
-    EXPECT_NEAR(5.2f, CrankshaftLength(&Engines[1]), 1e-6);
+    // 9 * 0.4f + 8 * 0.2f, each product rounded: a little above 5.2f
+    EXPECT_EQ(4.0f, CrankshaftLength(&Engines[0]));
+    EXPECT_EQ(5.20000029f, CrankshaftLength(&Engines[1]));
+    EXPECT_EQ(4.0f, CrankshaftLength(&Engines[2]));
     EXPECT_EQ(120.0f, ThrowSpacing(&Engines[0]));
     EXPECT_EQ(90.0f, ThrowSpacing(&Engines[1]));
+    EXPECT_EQ(120.0f, ThrowSpacing(&Engines[2]));
 }
 
-TEST(Engines, ShaftPositionRoundsOnceFromDouble)
+// Each row: one piston of one engine at one crank angle, with every field
+// of its placement as the exact float (nine significant digits). The
+// values were worked out step by step in double, each step rounded to
+// float where the motion rounds it; they agree with the worked figures to
+// their three decimals (V-6, Inline-4 and Boxer-6 at 0). Any step taken
+// at another precision moves some of them by an ulp: the angle in radians
+// formed in float moves most rows; the rod angle's quotient taken in
+// double moves the V-6 at 0; the travel summed in float moves pistons 2,
+// 4 and 5 of the V-6; the rod angle scaled in float moves the rows at 37
+// and 13.
+struct PlacementRow {
+    int engine, piston;
+    float angle;
+    int c, b;
+    float z, theta, a, x, y, h, phi;
+};
+
+static const PlacementRow PlacementRows[] = {
+    // V-6 at 0: the worked table
+    { 0, 0, 0, 0, 0, 0.699999988f, 0, 0, 0.5f, 0, 1.41421354f, 19.47122f },
+    { 0, 1, 0, 0, 1, 0.900000036f, 0, 90, 3.06161713e-17f, 0.5f, 2.0f, 1.16945159e-15f },
+    { 0, 2, 0, 1, 0, 1.89999998f, 120, 120, -0.25f, 0.433012694f, 1.9120326f, -9.59406757f },
+    { 0, 3, 0, 1, 1, 2.0999999f, 120, 210, -0.433012694f, -0.25f, 1.18614066f, -16.7786541f },
+    { 0, 4, 0, 2, 0, 3.10000014f, 240, 240, -0.25f, -0.433012694f, 1.04600728f, -9.59406757f },
+    { 0, 5, 0, 2, 1, 3.29999995f, 240, 330, 0.433012694f, -0.25f, 1.18614066f, 16.7786541f },
+    // Inline-4 at 0: one throw each, all in bank 0, 90 degrees apart
+    { 1, 0, 0, 0, 0, 0.800000012f, 0, 0, 0.5f, 0, 1.41421354f, 19.47122f },
+    { 1, 1, 0, 1, 0, 2.0f, 90, 90, 3.06161713e-17f, 0.5f, 2.0f, 1.16945159e-15f },
+    { 1, 2, 0, 2, 0, 3.20000005f, 180, 180, -0.5f, 6.12323426e-17f, 1.41421354f, -19.47122f },
+    { 1, 3, 0, 3, 0, 4.4000001f, 270, 270, -9.18485073e-17f, -0.5f, 1.0f, -3.50835435e-15f },
+    // Boxer-6: bank 1 faces the other way
+    { 2, 1, 0, 0, 1, 0.900000036f, 0, 180, -0.5f, 6.12323426e-17f, 1.41421354f, -19.47122f },
+    // the ends of the stroke: the rod plus the throw, the rod less the throw
+    { 1, 0, 90, 0, 0, 0.800000012f, 90, 90, 3.06161713e-17f, 0.5f, 2.0f, 1.16945159e-15f },
+    { 1, 0, 270, 0, 0, 0.800000012f, 270, 270, -9.18485073e-17f, -0.5f, 1.0f, -3.50835435e-15f },
+    // past a full turn, unreduced
+    { 0, 5, 400, 2, 1, 3.29999995f, 640, 730, 0.492403865f, 0.0868240893f, 1.50370038f, 19.1637611f },
+    { 2, 5, 725, 2, 1, 3.29999995f, 965, 1145, 0.211309135f, 0.453153908f, 1.93819547f, 8.09835148f },
+    // angles of no particular shape
+    { 0, 3, 37, 1, 1, 2.0999999f, 157, 247, -0.195365563f, -0.460252434f, 1.02697062f, -7.483675f },
+    { 1, 2, 13, 2, 0, 3.20000005f, 193, 193, -0.487185031f, -0.112475529f, 1.30620372f, -18.9528542f },
+    { 0, 4, 299, 2, 0, 3.10000014f, 539, 539, -0.499923855f, 0.00872620288f, 1.4229666f, -19.4681358f },
+};
+
+TEST(Kinematics, PlacesEachPistonExactly)
 {
-    // The pin centre is formed in double from the float fields and rounded
-    // once; forming it in float would differ in the last bit for throw 2.
-    const Engine* e = &Engines[1];
-    for (int c = 0; c < 4; c++) {
-        float s = e->JournalLength + e->CrankArmThickness;
-        float want = (float)((1.5 * e->JournalLength + e->CrankArmThickness) + 2.0 * (double)s * c);
-        EXPECT_EQ(want, PistonShaftPosition(e, c));
+    for (const PlacementRow& r : PlacementRows) {
+        SCOPED_TRACE(std::string(Engines[r.engine].Name) + " piston " + std::to_string(r.piston) + " at " +
+                     std::to_string(r.angle));
+        PistonPlacement p = PlacePiston(&Engines[r.engine], r.piston, r.angle);
+        EXPECT_EQ(r.c, p.c);
+        EXPECT_EQ(r.b, p.b);
+        EXPECT_EQ(r.z, p.z);
+        EXPECT_EQ(r.theta, p.theta);
+        EXPECT_EQ(r.a, p.a);
+        EXPECT_EQ(r.x, p.x);
+        EXPECT_EQ(r.y, p.y);
+        EXPECT_EQ(r.h, p.h);
+        EXPECT_EQ(r.phi, p.phi);
     }
 }
 
-TEST(Kinematics, WorkedTableOfTheV6AtZero)
+TEST(Kinematics, TheRodStaysRigidAndWithinItsLean)
 {
-    struct Row {
-        int c, b;
-        float z, theta, a, x, y, h, phi;
-    } rows[] = {
-        { 0, 0, 0.7f, 0, 0, 0.5f, 0, 1.414f, 19.471f },
-        { 0, 1, 0.9f, 0, 90, 0.0f, 0.5f, 2.0f, 0.0f },
-        { 1, 0, 1.9f, 120, 120, -0.25f, 0.433f, 1.912f, -9.594f },
-        { 1, 1, 2.1f, 120, 210, -0.433f, -0.25f, 1.186f, -16.779f },
-        { 2, 0, 3.1f, 240, 240, -0.25f, -0.433f, 1.046f, -9.594f },
-        { 2, 1, 3.3f, 240, 330, 0.433f, -0.25f, 1.186f, 16.779f },
-    };
-    for (int i = 0; i < 6; i++) {
-        SCOPED_TRACE(i);
-        PistonPlacement p = PlacePiston(&Engines[0], i, 0.0f);
-        EXPECT_EQ(rows[i].c, p.c);
-        EXPECT_EQ(rows[i].b, p.b);
-        EXPECT_NEAR(rows[i].z, p.z, 1e-6);
-        EXPECT_EQ(rows[i].theta, p.theta);
-        EXPECT_EQ(rows[i].a, p.a);
-        EXPECT_NEAR(rows[i].x, p.x, 5e-4);
-        EXPECT_NEAR(rows[i].y, p.y, 5e-4);
-        EXPECT_NEAR(rows[i].h, p.h, 5e-4);
-        EXPECT_NEAR(rows[i].phi, p.phi, 5e-4);
-    }
-}
-
-TEST(Kinematics, InlineAndBoxer)
-{
-    const float a[] = { 0, 90, 180, 270 };
-    const float h[] = { 1.414f, 2.0f, 1.414f, 1.0f };
-    for (int i = 0; i < 4; i++) {
-        PistonPlacement p = PlacePiston(&Engines[1], i, 0.0f);
-        EXPECT_EQ(i, p.c);
-        EXPECT_EQ(0, p.b);
-        EXPECT_EQ(a[i], p.a);
-        EXPECT_NEAR(h[i], p.h, 5e-4) << i;
-    }
-    PistonPlacement boxer = PlacePiston(&Engines[2], 1, 0.0f);
-    EXPECT_EQ(180.0f, boxer.a);
-    EXPECT_NEAR(-0.5f, boxer.x, 1e-6);
-    EXPECT_NEAR(1.414f, boxer.h, 5e-4);
-    EXPECT_NEAR(-19.471f, boxer.phi, 5e-4);
-}
-
-TEST(Kinematics, ExtremesOfTheStroke)
-{
-    const Engine* e = &Engines[1];
-    PistonPlacement top = PlacePiston(e, 0, 90.0f);
-    EXPECT_LT(fabsf(top.x), 1e-7f);  // cos of 90 degrees in double: about 3e-17
-    EXPECT_EQ(2.0f, top.h);          // exactly the rod plus the throw
-    EXPECT_LT(fabsf(top.phi), 1e-5f);
-    EXPECT_EQ(1.0f, PlacePiston(e, 0, 270.0f).h);
-
-    // The largest lean, when the pin is level with the shaft.
-    float most = (float)(atan(0.5 / sqrt(1.5 * 1.5 - 0.25)) * 180.0 / M_PI);
-    EXPECT_NEAR(most, PlacePiston(e, 0, 0.0f).phi, 1e-5);
-    EXPECT_NEAR(-most, PlacePiston(e, 0, 180.0f).phi, 1e-5);
-    for (int angle = 0; angle < 360; angle += 7) {
-        PistonPlacement p = PlacePiston(e, 0, (float)angle);
-        EXPECT_GE(p.h, 1.0f);
-        EXPECT_LE(p.h, 2.0f);
-        EXPECT_LE(fabsf(p.phi), most + 1e-5f);
-        // The rod stays rigid: from the crank pin to the wrist pin at (0, h).
-        EXPECT_NEAR(1.5, hypot(p.x, p.h - p.y), 1e-5) << angle;
-    }
-}
-
-TEST(Kinematics, AnglesPastAFullTurnAreNotReduced)
-{
-    const Engine* e = &Engines[0];
-    PistonPlacement p = PlacePiston(e, 5, 400.0f);
-    EXPECT_EQ(400.0f + 240.0f, p.theta);
-    EXPECT_EQ(400.0f + 240.0f + 90.0f, p.a);
-    PistonPlacement same = PlacePiston(e, 5, 40.0f);
-    EXPECT_NEAR(same.h, p.h, 1e-5);
-    EXPECT_NEAR(same.phi, p.phi, 1e-4);
-}
-
-TEST(Kinematics, StepsRoundAtTheirOwnPrecision)
-{
-    // Recomputed step by step as the motion is defined; any change of
-    // precision in one step (a double sqrt where float is meant, or the
-    // reverse) moves some of these by an ulp.
-    const Engine* e = &Engines[0];
-    for (int angle = 0; angle < 720; angle += 13) {
-        for (int i = 0; i < e->Pistons; i++) {
-            PistonPlacement p = PlacePiston(e, i, (float)angle);
-            float theta = (float)(i / 2) * 120.0f + (float)angle;
-            float a = (float)(i % 2) * 90.0f + theta;
-            double r = (double)a * 3.141592653589793 / 180.0;
-            float x = (float)(0.5 * cos(r));
-            float y = (float)(0.5 * sin(r));
-            float d = 1.5f * 1.5f - x * x;
-            float h = (float)(sqrt((double)d) + (double)y);
-            float phi = (float)(atan((double)(x / sqrtf(d))) * 180.0 / 3.141592653589793);
-            ASSERT_EQ(x, p.x);
-            ASSERT_EQ(y, p.y);
-            ASSERT_EQ(h, p.h) << angle << " " << i;
-            ASSERT_EQ(phi, p.phi) << angle << " " << i;
+    // The largest lean, when the pin is level with the shaft: 19.471 degrees.
+    const double most = atan(0.5 / sqrt(1.5 * 1.5 - 0.25)) * 180.0 / M_PI;
+    EXPECT_NEAR(19.471, most, 5e-4);
+    for (int e = 0; e < EngineCount; e++) {
+        for (int angle = 0; angle < 720; angle += 7) {
+            for (int i = 0; i < Engines[e].Pistons; i++) {
+                PistonPlacement p = PlacePiston(&Engines[e], i, (float)angle);
+                ASSERT_GE(p.h, 1.0f) << e << " " << i << " " << angle;
+                ASSERT_LE(p.h, 2.0f) << e << " " << i << " " << angle;
+                ASSERT_LE(fabs(p.phi), most + 1e-5) << e << " " << i << " " << angle;
+                // from the crank pin to the wrist pin at (0, h), leaning by phi
+                ASSERT_NEAR(1.5, hypot(p.x, p.h - p.y), 1e-5) << e << " " << i << " " << angle;
+                ASSERT_NEAR(p.x / 1.5, sin(p.phi * M_PI / 180.0), 1e-5) << e << " " << i << " " << angle;
+                // a turn more gives the same pose
+                PistonPlacement later = PlacePiston(&Engines[e], i, (float)(angle + 360));
+                ASSERT_NEAR(p.h, later.h, 1e-5);
+                ASSERT_NEAR(p.phi, later.phi, 1e-4);
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "recorder.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <memory>
@@ -640,6 +641,9 @@ void glutDestroyWindow(int window)
 {
     Now("glutDestroyWindow");
     R.destroyedWindow = window;
+    // Said at once: the exit that follows it ends the process, and with it
+    // every record a death test's parent could have read.
+    fprintf(stderr, "glutDestroyWindow(%d)\n", window);
 }
 GLUTproc glutGetProcAddress(const char* name)
 {

@@ -23,19 +23,28 @@ TEST(Trackball, NoDragIsExactlyTheIdentity)
     }
 }
 
-TEST(Trackball, SmallDragsTurnAboutTheExpectedAxes)
+TEST(Trackball, DragsTurnAboutTheExpectedAxes)
 {
+    // From the centre by 0.1 (the figures (0, -0.0626229, 0, 0.9980373) and
+    // (0.0626229, 0, 0, 0.9980373), here to the last bit); and a diagonal
+    // drag between two points of the sheet, both lifted to the same height:
+    // the axis is (-1, -1, 0) / sqrt 2 and t = sqrt 2 / 1.6, so x = y =
+    // -t / sqrt 2 = -0.625 and w = sqrt(1 - t * t) = sqrt(0.21875).
     struct Case {
-        float x2, y2;
+        float x1, y1, x2, y2;
         float qx, qy, qz, qw;
-    } cases[] = { { 0.1f, 0.0f, 0, -0.0626229f, 0, 0.9980373f }, { 0.0f, 0.1f, 0.0626229f, 0, 0, 0.9980373f } };
+        double tolerance;
+    } cases[] = { { 0, 0, 0.1f, 0.0f, 0, -0.0626229122f, 0, 0.998037279f, 0 },
+                  { 0, 0, 0.0f, 0.1f, 0.0626229122f, 0, 0, 0.998037279f, 0 },
+                  { -0.5f, 0.5f, 0.5f, -0.5f, -0.625f, -0.625f, 0, (float)sqrt(0.21875), 2e-7 } };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.x1 << ", " << c.y1 << ") to (" << c.x2 << ", " << c.y2 << ")");
         Quaternion q;
-        TrackballRotation(q, 0, 0, c.x2, c.y2);
-        EXPECT_NEAR(c.qx, q.x, 5e-8);
-        EXPECT_NEAR(c.qy, q.y, 5e-8);
-        EXPECT_NEAR(c.qz, q.z, 5e-8);
-        EXPECT_NEAR(c.qw, q.w, 5e-8);
+        TrackballRotation(q, c.x1, c.y1, c.x2, c.y2);
+        EXPECT_NEAR(c.qx, q.x, c.tolerance);
+        EXPECT_NEAR(c.qy, q.y, c.tolerance);
+        EXPECT_NEAR(c.qz, q.z, c.tolerance);
+        EXPECT_NEAR(c.qw, q.w, c.tolerance);
         EXPECT_NEAR(1.0f, Norm(q), 1e-6);
     }
 }
@@ -140,6 +149,22 @@ TEST(Trackball, RenormalisesOnTheNinetyEighthCompositionAndNotBefore)
     }
 }
 
+// The usual rotation matrix of a turn by the angle about the unit axis u
+// (Rodrigues: cos I + sin [u]x + (1 - cos) u u^T), in double, row-major.
+static void AxisAngleMatrix(const double u[3], double angle, double r[3][3])
+{
+    double c = cos(angle), s = sin(angle), k = 1.0 - c;
+    r[0][0] = c + k * u[0] * u[0];
+    r[0][1] = k * u[0] * u[1] - s * u[2];
+    r[0][2] = k * u[0] * u[2] + s * u[1];
+    r[1][0] = k * u[1] * u[0] + s * u[2];
+    r[1][1] = c + k * u[1] * u[1];
+    r[1][2] = k * u[1] * u[2] - s * u[0];
+    r[2][0] = k * u[2] * u[0] - s * u[1];
+    r[2][1] = k * u[2] * u[1] + s * u[0];
+    r[2][2] = c + k * u[2] * u[2];
+}
+
 TEST(Trackball, ViewMatrixIsTheTransposeOfTheRotation)
 {
     // 90 degrees about z: the usual matrix maps x to y; the array, read by
@@ -152,11 +177,40 @@ TEST(Trackball, ViewMatrixIsTheTransposeOfTheRotation)
     for (int i = 0; i < 16; i++)
         EXPECT_NEAR(want[i], m[i], 1e-7) << i;
 
-    // diagonals through double: 1 - 2 * sum rounds once
+    // A turn whose quaternion has four distinct components, none zero, so
+    // every entry of the matrix is distinct and a slip in any one shows.
+    // The array holds the usual matrix row by row, m[4r + c] = R(r, c);
+    // GL reads it column by column, so what it applies is the transpose.
+    struct Turn {
+        double axis[3];
+        double degrees;
+    } turns[] = { { { 1, -2, 3 }, 50 }, { { -0.7, 0.4, 0.2 }, 200 }, { { 0.3, 0.9, -0.5 }, 123 } };
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.degrees);
+        double n = sqrt(t.axis[0] * t.axis[0] + t.axis[1] * t.axis[1] + t.axis[2] * t.axis[2]);
+        double u[3] = { t.axis[0] / n, t.axis[1] / n, t.axis[2] / n };
+        double half = t.degrees * M_PI / 360.0;
+        Quaternion turn = { (float)(sin(half) * u[0]), (float)(sin(half) * u[1]), (float)(sin(half) * u[2]),
+                            (float)cos(half) };
+        double r[3][3];
+        AxisAngleMatrix(u, t.degrees * M_PI / 180.0, r);
+        QuatToMatrix(m, turn);
+        for (int row = 0; row < 3; row++) {
+            for (int col = 0; col < 3; col++)
+                EXPECT_NEAR(r[row][col], m[4 * row + col], 1e-6) << "m[" << 4 * row + col << "]";
+            EXPECT_EQ(0.0f, m[4 * row + 3]);
+            EXPECT_EQ(0.0f, m[12 + row]);
+        }
+        EXPECT_EQ(1.0f, m[15]);
+    }
+
+    // The initial view, to the last bit: products and sums in float, the
+    // diagonal's 1 - 2 * sum in double (worked out by hand from the floats).
     Quaternion v = { -0.194143f, 0.507848f, 0.115245f, 0.831335f };
+    const float view[16] = { 0.457617939f,  -0.388804674f, 0.799635649f, 0, -0.00557586551f, 0.898054183f,
+                             0.439849645f,  0,             -0.889131665f, -0.205741853f,   0.408797741f, 0,
+                             0,             0,             0,             1 };
     QuatToMatrix(m, v);
-    EXPECT_EQ((float)(1.0 - 2.0 * (double)(v.y * v.y + v.z * v.z)), m[0]);
-    EXPECT_EQ(2.0f * (v.x * v.y - v.z * v.w), m[1]);
-    EXPECT_EQ(0.0f, m[3]);
-    EXPECT_EQ(1.0f, m[15]);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(view[i], m[i]) << i;
 }
