@@ -44,6 +44,8 @@ cmp -s "$work/out" "$work/info.want" || fail "info of im-rgb-rle.rgb: $(cat "$wo
 expect 0 "info of a plain file" "$tool" info "$fixtures/nb-wide-plain.rgb"
 grep -qx 'run-length encoded: no' "$work/out" || fail "info calls a plain file run-length encoded"
 expect 1 "info of a missing file" "$tool" info "$work/missing.rgb"
+expect 0 "info of a 16-bit file" "$tool" info "$fixtures/nb-rgb16-rle.rgb"
+grep -qx 'bytes per channel: 2' "$work/out" || fail "info of a 16-bit file: $(cat "$work/out")"
 
 # ---- decode: netpbm reads our PAM back as the other tool decoded the file ----
 for name in im-rgb-rle nb-rgb-plain im-wide-rle nb-tiny-rle; do
@@ -51,7 +53,14 @@ for name in im-rgb-rle nb-rgb-plain im-wide-rle nb-tiny-rle; do
     pamtopnm <"$work/$name.pam" >"$work/$name.ppm" 2>/dev/null || fail "pamtopnm cannot read decode of $name"
     cmp -s "$work/$name.ppm" "$fixtures/$name.expect.ppm" || fail "decode of $name differs from the other tool's"
 done
-for name in im-rgba-rle im-rgba-plain; do
+# 16-bit samples come out as MAXVAL 65535, compared whole.
+for name in nb-rgb16-rle nb-rgb16-plain im-rgb16-plain; do
+    expect 0 "decode $name" "$tool" decode "$fixtures/$name.rgb" "$work/$name.pam"
+    grep -aqx 'MAXVAL 65535' "$work/$name.pam" || fail "decode of $name is not MAXVAL 65535"
+    pamtopnm <"$work/$name.pam" >"$work/$name.ppm" 2>/dev/null || fail "pamtopnm cannot read decode of $name"
+    cmp -s "$work/$name.ppm" "$fixtures/$name.expect.ppm" || fail "decode of $name differs from the other tool's"
+done
+for name in im-rgba-rle im-rgba-plain im-rgba16-plain; do
     expect 0 "decode $name" "$tool" decode "$fixtures/$name.rgb" "$work/$name.pam"
     grep -aq '^TUPLTYPE RGB_ALPHA$' "$work/$name.pam" || fail "decode of $name is not RGB_ALPHA"
     pamchannel -tupletype=RGB 0 1 2 <"$work/$name.pam" 2>/dev/null | pamtopnm >"$work/$name.ppm" 2>/dev/null
@@ -72,13 +81,49 @@ printf 'P6\n4 4\n255\nabc' >"$work/cut.ppm"
 expect 1 "encode of a cut-short PPM" "$tool" encode "$work/cut.ppm" "$work/cut.rgb"
 printf 'P6\n1 1\n65535\nabcdef' >"$work/deep.ppm"
 expect 1 "encode of a 16-bit PPM" "$tool" encode "$work/deep.ppm" "$work/deep.rgb"
-leftovers=$(ls "$work" | grep -E '^(broken\.pam|missing\.pam|broken\.yuv|enc\.rgb|cut\.rgb|deep\.rgb)' || true)
+# A sample size the format does not define is refused, not guessed at.
+cp "$fixtures/im-rgb-plain.rgb" "$work/three.rgb"
+printf '\003' | dd of="$work/three.rgb" bs=1 seek=3 conv=notrunc 2>/dev/null
+expect 1 "decode of 3 bytes per channel" "$tool" decode "$work/three.rgb" "$work/three.pam"
+grep -q '^Image file has 3 bytes per channel; only 1 and 2 can be read$' "$work/err" ||
+    fail "decode of 3 bytes per channel: $(cat "$work/err")"
+leftovers=$(ls "$work" | grep -E '^(broken\.pam|missing\.pam|broken\.yuv|enc\.rgb|cut\.rgb|deep\.rgb|three\.pam)' || true)
 [ -z "$leftovers" ] || fail "failed runs left files behind: $leftovers"
 
 # An existing OUT is replaced only by a complete new one.
 printf 'keep' >"$work/kept.pam"
 expect 1 "decode over an existing file" "$tool" decode "$work/broken.rgb" "$work/kept.pam"
 [ "$(cat "$work/kept.pam")" = keep ] || fail "a failed decode damaged an existing OUT"
+
+# ---- decode streams: memory stays far below the picture's size ----
+# One stored row shared by every row-table entry: a 0.2 MB file of
+# 65535 by 256 RGB, 50 MB decoded. rgbtool's peak resident memory must stay
+# under a third of that; a decoder that held the picture would need all of it.
+python3 - "$tool" "$work" <<'EOF' || fail "streaming decode of shared rows"
+import os, resource, struct, subprocess, sys
+tool, work = sys.argv[1:3]
+x, y, z = 65535, 256, 3
+row = b"\x7f\x40" * (x // 127) + bytes([x % 127, 0x40]) + b"\x00"
+n = y * z
+first = 512 + 8 * n
+header = struct.pack(">HBBHHHH", 474, 1, 1, 3, x, y, z).ljust(512, b"\0")
+path = os.path.join(work, "shared.rgb")
+with open(path, "wb") as f:
+    f.write(header + struct.pack(">%dI" % n, *[first] * n) + struct.pack(">%dI" % n, *[len(row)] * n) + row)
+out = os.path.join(work, "shared.pam")
+if subprocess.run([tool, "decode", path, out]).returncode != 0:
+    sys.exit("decode failed")
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024
+decoded = x * y * z
+with open(out, "rb") as f:
+    data = f.read()
+head = b"P7\nWIDTH 65535\nHEIGHT 256\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n"
+if not data.startswith(head) or len(data) != len(head) + decoded or data.count(b"\x40") != decoded:
+    sys.exit("decode of shared rows has the wrong content")
+print(f"peak resident memory {peak / 2**20:.1f} MiB for {decoded / 2**20:.1f} MiB decoded")
+if peak > decoded / 3:
+    sys.exit("peak resident memory is not bounded by a few rows")
+EOF
 
 # ---- encode: netpbm and ImageMagick read what our writer wrote ----
 src=$fixtures/im-rgb-rle.expect.ppm
