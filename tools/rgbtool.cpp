@@ -121,6 +121,21 @@ static int Info(const char* name)
 // first, so memory holds the row tables and a chunk whatever the height.
 static const size_t DecodeChunkBytes = 1 << 20;
 
+// Chunks go to the file descriptor itself: stdio would copy most of each
+// one into its buffer first.
+static bool WriteAll(FILE* file, const unsigned char* bytes, size_t count)
+{
+    int fd = fileno(file);
+    while (count > 0) {
+        ssize_t done = write(fd, bytes, count);
+        if (done < 0)
+            return false;
+        bytes += done;
+        count -= (size_t)done;
+    }
+    return true;
+}
+
 static int Decode(const char* name, const char* outName)
 {
     RawImage* raw = RawImageOpen(name);
@@ -155,7 +170,7 @@ static int Decode(const char* name, const char* outName)
     bool ok = true;
     for (int y = raw->sizeY - 1; ok && decoded && y >= 0; y--) {
         if (chunkBytes - used < rowBytes) {
-            ok = fwrite(chunk, 1, used, out.file) == used;
+            ok = WriteAll(out.file, chunk, used);
             used = 0;
         }
         if (ok)
@@ -163,7 +178,7 @@ static int Decode(const char* name, const char* outName)
         used += rowBytes;
     }
     if (ok && decoded)
-        ok = fwrite(chunk, 1, used, out.file) == used;
+        ok = WriteAll(out.file, chunk, used);
     if (!ok)
         perror(outName);
     free(chunk);

@@ -95,34 +95,47 @@ printf 'keep' >"$work/kept.pam"
 expect 1 "decode over an existing file" "$tool" decode "$work/broken.rgb" "$work/kept.pam"
 [ "$(cat "$work/kept.pam")" = keep ] || fail "a failed decode damaged an existing OUT"
 
-# ---- decode streams: memory stays far below the picture's size ----
-# One stored row shared by every row-table entry: a 0.2 MB file of
-# 65535 by 256 RGB, 50 MB decoded. rgbtool's peak resident memory must stay
-# under a third of that; a decoder that held the picture would need all of it.
+# ---- decode streams: memory does not grow with the height ----
+# One stored row shared by every row-table entry: files of 65535 by 128 and
+# by 512 RGB (0.1 and 0.4 MB), 24 and 96 MiB decoded. rgbtool's peak
+# resident memory may differ between the two by the row tables alone (and
+# the allocator's rounding), and stays far below either picture. Outputs are
+# read in pieces, so this script's own peak (which a child inherits when it
+# starts) stays small.
 python3 - "$tool" "$work" <<'EOF' || fail "streaming decode of shared rows"
 import os, resource, struct, subprocess, sys
 tool, work = sys.argv[1:3]
-x, y, z = 65535, 256, 3
+x, z = 65535, 3
 row = b"\x7f\x40" * (x // 127) + bytes([x % 127, 0x40]) + b"\x00"
-n = y * z
-first = 512 + 8 * n
-header = struct.pack(">HBBHHHH", 474, 1, 1, 3, x, y, z).ljust(512, b"\0")
-path = os.path.join(work, "shared.rgb")
-with open(path, "wb") as f:
-    f.write(header + struct.pack(">%dI" % n, *[first] * n) + struct.pack(">%dI" % n, *[len(row)] * n) + row)
-out = os.path.join(work, "shared.pam")
-if subprocess.run([tool, "decode", path, out]).returncode != 0:
-    sys.exit("decode failed")
-peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024
-decoded = x * y * z
-with open(out, "rb") as f:
-    data = f.read()
-head = b"P7\nWIDTH 65535\nHEIGHT 256\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n"
-if not data.startswith(head) or len(data) != len(head) + decoded or data.count(b"\x40") != decoded:
-    sys.exit("decode of shared rows has the wrong content")
-print(f"peak resident memory {peak / 2**20:.1f} MiB for {decoded / 2**20:.1f} MiB decoded")
-if peak > decoded / 3:
-    sys.exit("peak resident memory is not bounded by a few rows")
+peaks = {}
+for y in (128, 512):
+    n = y * z
+    first = 512 + 8 * n
+    header = struct.pack(">HBBHHHH", 474, 1, 1, 3, x, y, z).ljust(512, b"\0")
+    path = os.path.join(work, f"shared{y}.rgb")
+    with open(path, "wb") as f:
+        f.write(header + struct.pack(">%dI" % n, *[first] * n) + struct.pack(">%dI" % n, *[len(row)] * n) + row)
+    proc = subprocess.Popen([tool, "decode", path, os.path.join(work, f"shared{y}.pam")])
+    _, status, usage = os.wait4(proc.pid, 0)
+    if status != 0:
+        sys.exit(f"decode of {y} rows failed")
+    peaks[y] = usage.ru_maxrss * 1024
+for y in (128, 512):
+    head = b"P7\nWIDTH 65535\nHEIGHT %d\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n" % y
+    with open(os.path.join(work, f"shared{y}.pam"), "rb") as f:
+        ok = f.read(len(head)) == head
+        count = 0
+        while ok:
+            piece = f.read(1 << 20)
+            if not piece:
+                break
+            ok = piece.count(b"\x40") == len(piece)
+            count += len(piece)
+    if not ok or count != x * y * z:
+        sys.exit(f"decode of {y} shared rows has the wrong content")
+    print(f"{y} rows: peak resident memory {peaks[y] / 2**20:.1f} MiB for {x * y * z / 2**20:.0f} MiB decoded")
+if peaks[512] - peaks[128] > (2 << 20) or peaks[512] > x * 512 * z / 4:
+    sys.exit("peak resident memory grows with the height")
 EOF
 
 # ---- encode: netpbm and ImageMagick read what our writer wrote ----
