@@ -775,6 +775,11 @@ TEST_F(Refusals_, RowsCutShortAfterOpening)
         testing::internal::CaptureStderr();
         EXPECT_FALSE(RawImageGetRow(raw, raw->rowR, 1, 0));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        // The row-of-pixels read finds the file as short.
+        Bytes pixels((size_t)wide * 3);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(RawImageGetPixelRow(raw, pixels.data(), 1));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
         RawImageClose(raw);
         EXPECT_EQ(OpenFileCount(), before);
     }
