@@ -9,7 +9,7 @@ display=(xvfb xauth x11-apps xdotool imagemagick)
 case "${1:-run}" in
   run) packages=("${build[@]}" "${display[@]}") ;;
   test) packages=("${build[@]}" "${display[@]}" libgtest-dev netpbm valgrind clang libclang-rt-14-dev) ;;
-  bench) packages=("${build[@]}" "${display[@]}" libgtest-dev python3 netpbm valgrind gnuplot-nox libbenchmark-dev) ;;
+  bench) packages=("${build[@]}" "${display[@]}" libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev) ;;
   *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
 esac
 

@@ -20,8 +20,8 @@ static const char Usage[] =
     "       rgbtool encode IN.ppm|IN.pam OUT.rgb [--verbatim]\n"
     "       rgbtool yuv FILE OUT\n"
     "       rgbtool --help\n"
-    "decode writes the top row first; yuv writes little-endian 16-bit words,\n"
-    "rows in file order (bottom row first).\n";
+    "decode writes the top row first, 16-bit samples with MAXVAL 65535; yuv\n"
+    "writes little-endian 16-bit words, rows in file order (bottom row first).\n";
 
 // ---- output under a temporary name ----------------------------------------
 
@@ -117,29 +117,73 @@ static int Info(const char* name)
     return 0;
 }
 
+// Rows go from the reader straight into a chunk of the output, top row
+// first, so memory holds the row tables and a chunk whatever the height.
+static const size_t DecodeChunkBytes = 1 << 20;
+
+// Chunks go to the file descriptor itself: stdio would copy most of each
+// one into its buffer first.
+static bool WriteAll(FILE* file, const unsigned char* bytes, size_t count)
+{
+    int fd = fileno(file);
+    while (count > 0) {
+        ssize_t done = write(fd, bytes, count);
+        if (done < 0)
+            return false;
+        bytes += done;
+        count -= (size_t)done;
+    }
+    return true;
+}
+
 static int Decode(const char* name, const char* outName)
 {
-    GLint width, height, format;
-    GLubyte* pixels = LoadRGBImage(name, &width, &height, &format);
-    if (pixels == nullptr)
+    RawImage* raw = RawImageOpen(name);
+    if (raw == nullptr)
         return ExitUnreadable;
-    int depth = format == GL_RGBA ? 4 : 3;
-    Output out;
-    if (!OpenOutput(&out, outName)) {
-        free(pixels);
+    if (raw->sizeZ != 3 && raw->sizeZ != 4) {
+        fprintf(stderr, "%s: only images of 3 or 4 channels can be decoded, not %u\n", name, raw->sizeZ);
+        RawImageClose(raw);
         return ExitUnreadable;
     }
-    fprintf(out.file, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", width, height, depth,
-            depth == 4 ? "RGB_ALPHA" : "RGB");
+    int depth = raw->sizeZ;
+    int bytes = RawImageBytesPerChannel(raw);
+    size_t rowBytes = (size_t)raw->sizeX * depth * bytes;
+    size_t chunkBytes = rowBytes > DecodeChunkBytes ? rowBytes : DecodeChunkBytes;
+    unsigned char* chunk = (unsigned char*)malloc(chunkBytes);
+    if (chunk == nullptr) {
+        fprintf(stderr, "Out of memory!\n");
+        RawImageClose(raw);
+        return ExitUnreadable;
+    }
+    Output out;
+    if (!OpenOutput(&out, outName)) {
+        free(chunk);
+        RawImageClose(raw);
+        return ExitUnreadable;
+    }
+    size_t used = (size_t)snprintf((char*)chunk, chunkBytes,
+                                   "P7\nWIDTH %u\nHEIGHT %u\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n", raw->sizeX,
+                                   raw->sizeY, depth, bytes == 2 ? 65535 : 255, depth == 4 ? "RGB_ALPHA" : "RGB");
     // The file keeps the bottom row first; viewers want the top row first.
-    size_t rowBytes = (size_t)width * depth;
+    bool decoded = true;
     bool ok = true;
-    for (int y = height - 1; ok && y >= 0; y--)
-        ok = fwrite(pixels + (size_t)y * rowBytes, 1, rowBytes, out.file) == rowBytes;
+    for (int y = raw->sizeY - 1; ok && decoded && y >= 0; y--) {
+        if (chunkBytes - used < rowBytes) {
+            ok = WriteAll(out.file, chunk, used);
+            used = 0;
+        }
+        if (ok)
+            decoded = RawImageGetPixelRow(raw, chunk + used, y);
+        used += rowBytes;
+    }
+    if (ok && decoded)
+        ok = WriteAll(out.file, chunk, used);
     if (!ok)
         perror(outName);
-    free(pixels);
-    return CloseOutput(&out, outName, ok) ? 0 : ExitUnreadable;
+    free(chunk);
+    RawImageClose(raw);
+    return CloseOutput(&out, outName, ok && decoded) ? 0 : ExitUnreadable;
 }
 
 static int Yuv(const char* name, const char* outName)

@@ -1,17 +1,23 @@
 #!/usr/bin/env python3
-"""Decode speed and peak memory of rgbtool against netpbm's sgitopnm and
-ImageMagick's convert, side by side in one run, on generated 4096 by 4096
-pictures (RGB and RGBA, run-length and plain) written by convert.
+"""Decode speed and peak memory of rgbtool against Pillow's SGI decoder,
+netpbm's sgitopnm and ImageMagick's convert, side by side in one run, on
+generated 4096 by 4096 pictures: RGB and RGBA, run-length and plain, 8 and
+16 bits a sample.
 
 usage: bench/reader/bench-decode.py RGBTOOL [--runs N] [--size N] [--work DIR]
 
-Each decoder runs N times per file, the three interleaved so that they
-share the machine's state; the median wall time counts. Peak memory is the
-child's maximum resident set. The targets: rgbtool faster than both on
-every file, with a peak of at most 2.5 times the decoded image's bytes.
+Before timing, every decoder's output of every file is checked to hold the
+same samples as rgbtool's (sgitopnm gives colour only, so only colour is
+compared for RGBA; Pillow gives 8 bits a sample, so it is compared with
+the high bytes of 16-bit ones). Then each decoder runs N times per file,
+the four interleaved so that they share the machine's state; the median
+wall time counts. Peak memory is the child's maximum resident set. The
+targets: rgbtool at least twice as fast as the fastest of the others on
+every file, with a peak of at most 64 MiB.
 """
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -19,9 +25,27 @@ import sys
 import tempfile
 import time
 
+SPEED_TARGET = 2.0
+PEAK_TARGET = 64 << 20
+
+# Pillow decodes (load() reads every row) and writes the samples as PPM, or
+# for RGBA as a PAM of its own bytes (Pillow writes no PAM).
+PILLOW_SCRIPT = r"""
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+im.load()
+if im.mode == "RGBA":
+    with open(sys.argv[2], "wb") as f:
+        f.write(b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" % im.size)
+        f.write(im.tobytes())
+else:
+    im.save(sys.argv[2], "PPM")
+"""
+
 
 def run(argv, stdout_path=None):
-    """Runs argv to completion; returns (seconds, peak resident kilobytes)."""
+    """Runs argv to completion; returns (seconds, peak resident bytes)."""
     out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
     start = time.perf_counter()
     proc = subprocess.Popen(argv, stdout=out, stderr=subprocess.PIPE)
@@ -34,33 +58,91 @@ def run(argv, stdout_path=None):
         out.close()
     if proc.returncode != 0:
         sys.exit(f"{' '.join(argv)} failed ({proc.returncode}): {err.strip()}")
-    return elapsed, usage.ru_maxrss
+    return elapsed, usage.ru_maxrss * 1024
+
+
+def pillow_python():
+    """An interpreter that has Pillow: this one, or the system's."""
+    for python in (sys.executable, "/usr/bin/python3"):
+        if python and subprocess.run([python, "-c", "import PIL"], stderr=subprocess.DEVNULL).returncode == 0:
+            return python
+    sys.exit("Pillow is needed (python3-pil; scripts/deps.sh bench installs it)")
+
+
+def read_netpbm(path):
+    """(width, height, depth, bytes a sample, samples) of a P6 PPM or P7 PAM."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data.startswith(b"P7\n"):
+        end = data.index(b"ENDHDR\n") + 7
+        fields = dict(line.split(b" ", 1) for line in data[3:end - 7].split(b"\n") if b" " in line)
+        width, height = int(fields[b"WIDTH"]), int(fields[b"HEIGHT"])
+        depth, maxval = int(fields[b"DEPTH"]), int(fields[b"MAXVAL"])
+    else:
+        words, at = [], 2
+        while len(words) < 3:
+            while data[at:at + 1].isspace():
+                at += 1
+            start = at
+            while not data[at:at + 1].isspace():
+                at += 1
+            words.append(int(data[start:at]))
+        width, height, maxval = words
+        depth, end = 3, at + 1
+    size = 2 if maxval > 255 else 1
+    samples = data[end:]
+    if len(samples) != width * height * depth * size:
+        sys.exit(f"{path}: {len(samples)} bytes of samples, not {width * height * depth * size}")
+    return width, height, depth, size, samples
+
+
+def colour_of(depth, size, samples):
+    """The first three channels of each pixel."""
+    if depth == 3:
+        return samples
+    out = bytearray(len(samples) // 4 * 3)
+    for z in range(3):
+        for b in range(size):
+            out[z * size + b::3 * size] = samples[z * size + b::4 * size]
+    return bytes(out)
 
 
 def make_pictures(work, size):
-    """Four SGI files by convert: a smooth gradient with a noisy square and
-    a disk, so run-length rows mix long runs and literal stretches."""
-    src = os.path.join(work, "src.ppm")
-    subprocess.run(
-        ["convert", "-size", f"{size}x{size}", "gradient:#203040-#e0d0c0",
-         "(", "-size", f"{size * 3 // 8}x{size * 3 // 8}", "-seed", "5", "plasma:", ")",
-         "-gravity", "center", "-composite",
-         "-fill", "#c03020", "-draw", f"circle {size // 5},{size // 5} {size // 5},{size // 3}",
-         "-depth", "8", src], check=True)
-    alpha = os.path.join(work, "src.pam")
-    subprocess.run(
-        ["convert", src,
-         "(", "-size", f"{size}x{size}", "radial-gradient:white-black", ")",
-         "-alpha", "off", "-compose", "CopyOpacity", "-composite", "-depth", "8", alpha],
-         check=True)
+    """SGI files of a smooth gradient with a noisy square and a disk, so
+    run-length rows mix long runs and literal stretches. convert writes the
+    8-bit ones and the plain 16-bit ones (its 16-bit files are always plain),
+    pnmtosgi the run-length 16-bit RGB one (it writes no alpha). No tool at
+    hand writes run-length 16-bit RGBA."""
     files = []
-    for name, source, channels in (("RGB", src, 3), ("RGBA", alpha, 4)):
-        for kind, compress in (("run-length", "RLE"), ("plain", "None")):
-            path = os.path.join(work, f"{name.lower()}-{compress.lower()}.rgb")
-            subprocess.run(["convert", source, "-compress", compress, "-depth", "8", "sgi:" + path], check=True)
-            files.append((f"{name} {kind}", path, channels))
-    os.remove(src)
-    os.remove(alpha)
+    for depth in (8, 16):
+        src = os.path.join(work, f"src{depth}.ppm")
+        subprocess.run(
+            ["convert", "-size", f"{size}x{size}", "gradient:#203040-#e0d0c0",
+             "(", "-size", f"{size * 3 // 8}x{size * 3 // 8}", "-seed", "5", "plasma:", ")",
+             "-gravity", "center", "-composite",
+             "-fill", "#c03020", "-draw", f"circle {size // 5},{size // 5} {size // 5},{size // 3}",
+             "-depth", str(depth), src], check=True)
+        alpha = os.path.join(work, f"src{depth}.pam")
+        subprocess.run(
+            ["convert", src,
+             "(", "-size", f"{size}x{size}", "radial-gradient:white-black", ")",
+             "-alpha", "off", "-compose", "CopyOpacity", "-composite", "-depth", str(depth), alpha],
+            check=True)
+        for name, source, channels in (("RGB", src, 3), ("RGBA", alpha, 4)):
+            for kind, compress in (("run-length", "RLE"), ("plain", "None")):
+                label = f"{name} {kind} {depth}"
+                path = os.path.join(work, f"{name.lower()}-{compress.lower()}-{depth}.rgb")
+                if depth == 16 and kind == "run-length":
+                    if channels == 4:
+                        continue
+                    with open(path, "wb") as f:
+                        subprocess.run(["pnmtosgi", "-rle", source], stdout=f, check=True)
+                else:
+                    subprocess.run(["convert", source, "-compress", compress, "-depth", str(depth), "sgi:" + path],
+                                   check=True)
+                files.append((label, path, channels))
+        os.remove(src)
+        os.remove(alpha)
     return files
 
 
@@ -71,45 +153,80 @@ def main():
     parser.add_argument("--size", type=int, default=4096)
     parser.add_argument("--work", help="scratch directory (default: a new one under the system's temp)")
     args = parser.parse_args()
-    for tool in ("convert", "sgitopnm"):
+    for tool in ("convert", "sgitopnm", "pnmtosgi"):
         if shutil.which(tool) is None:
             sys.exit(f"{tool} is needed (scripts/deps.sh bench installs it)")
+    python = pillow_python()
 
     work = tempfile.mkdtemp(prefix="reader-bench-", dir=args.work)
     try:
         files = make_pictures(work, args.size)
         out = os.path.join(work, "out")
         decoders = (
-            ("rgbtool", lambda f: ([args.rgbtool, "decode", f, out + ".pam"], None)),
-            ("sgitopnm", lambda f: (["sgitopnm", "-quiet", f], out + ".ppm")),
-            ("convert", lambda f: (["convert", "sgi:" + f, "pam:" + out + ".im.pam"], None)),
+            ("rgbtool", lambda f: ([args.rgbtool, "decode", f, out + ".pam"], None), out + ".pam"),
+            ("Pillow", lambda f: ([python, "-c", PILLOW_SCRIPT, f, out + ".pil"], None), out + ".pil"),
+            ("sgitopnm", lambda f: (["sgitopnm", "-quiet", f], out + ".ppm"), out + ".ppm"),
+            ("convert", lambda f: (["convert", "sgi:" + f, "pam:" + out + ".im.pam"], None), out + ".im.pam"),
         )
-        print(f"{args.size} x {args.size} pixels, median of {args.runs} runs each, wall time")
-        print(f"{'file':16} {'MB':>6} {'rgbtool':>9} {'sgitopnm':>9} {'convert':>9}"
-              f" {'vs sgitopnm':>12} {'vs convert':>11} {'peak MB':>8} {'peak/decoded':>13}")
+        peers = [name for name, _, _ in decoders[1:]]
+
+        # Same samples from everyone before anything is timed. A child
+        # inherits its parent's peak memory when it starts a program, so
+        # the pictures are compared in a process of their own and this one
+        # stays small.
+        pid = os.fork()
+        if pid == 0:
+            status = 0
+            for label, path, channels in files:
+                outputs = {}
+                for name, argv_of, result in decoders:
+                    argv, stdout_path = argv_of(path)
+                    run(argv, stdout_path)
+                    outputs[name] = read_netpbm(result)
+                w, h, depth, size, ours = outputs["rgbtool"]
+                for name in peers:
+                    pw, ph, pdepth, psize, theirs = outputs[name]
+                    mine = ours
+                    if pdepth != depth:
+                        mine, theirs = colour_of(depth, size, ours), colour_of(pdepth, psize, theirs)
+                    if psize != size:
+                        mine = mine[0::2]
+                    if (pw, ph) != (w, h) or mine != theirs:
+                        print(f"{label}: {name} decodes {path} differently from rgbtool", file=sys.stderr)
+                        status = 1
+            sys.stdout.flush()
+            os._exit(status)
+        _, status = os.waitpid(pid, 0)
+        if status != 0:
+            sys.exit("outputs differ; nothing timed")
+        print("outputs checked: every decoder gives rgbtool's samples")
+
+        print(f"{args.size} x {args.size} pixels, median of {args.runs} runs each, wall time; "
+              "ratio = fastest other / rgbtool")
+        print(f"{'file':20} {'MB':>6} {'rgbtool':>9} {'Pillow':>9} {'sgitopnm':>9} {'convert':>9}"
+              f" {'ratio':>7} {'peak MiB':>9}")
         met = True
         for label, path, channels in files:
-            times = {name: [] for name, _ in decoders}
-            peaks = {name: [] for name, _ in decoders}
+            times = {name: [] for name, _, _ in decoders}
+            peaks = {name: [] for name, _, _ in decoders}
             for _ in range(args.runs):
-                for name, argv_of in decoders:
+                for name, argv_of, _ in decoders:
                     argv, stdout_path = argv_of(path)
                     seconds, peak = run(argv, stdout_path)
                     times[name].append(seconds)
                     peaks[name].append(peak)
             median = {name: statistics.median(t) for name, t in times.items()}
-            decoded = args.size * args.size * channels
-            peak = max(peaks["rgbtool"]) * 1024
-            vs_sgi = median["sgitopnm"] / median["rgbtool"]
-            vs_im = median["convert"] / median["rgbtool"]
-            ratio = peak / decoded
-            ok = vs_sgi > 1 and vs_im > 1 and ratio <= 2.5
+            peak = max(peaks["rgbtool"])
+            ratio = min(median[name] for name in peers) / median["rgbtool"]
+            ok = ratio >= SPEED_TARGET and peak <= PEAK_TARGET
             met = met and ok
-            print(f"{label:16} {os.path.getsize(path) / 1e6:6.1f} {median['rgbtool']:8.3f}s"
-                  f" {median['sgitopnm']:8.3f}s {median['convert']:8.3f}s {vs_sgi:11.2f}x {vs_im:10.2f}x"
-                  f" {peak / 1e6:8.1f} {ratio:12.2f}x {'' if ok else ' MISSED'}")
+            print(f"{label:20} {os.path.getsize(path) / 1e6:6.1f} {median['rgbtool']:8.3f}s"
+                  f" {median['Pillow']:8.3f}s {median['sgitopnm']:8.3f}s {median['convert']:8.3f}s"
+                  f" {ratio:6.2f}x {peak / 2**20:9.1f}{'' if ok else '  MISSED'}")
+        own = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
+        print(f"(a peak of {own:.1f} MiB or less is this script's own, which a child inherits when it starts)")
         print("targets met" if met else "targets MISSED")
-        return 0
+        return 0 if met else 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

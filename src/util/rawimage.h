@@ -7,9 +7,10 @@
 #include <stdint.h>
 #include <stdio.h>
 
-// Reader state of one open file. Row buffers hold sizeX * 256 bytes each;
-// rowA exists only when sizeZ is 4 or more, the tables only for a
-// run-length file.
+// Reader state of one open file. Row buffers hold sizeX * 256 samples
+// each (of 1 or 2 bytes, the low byte of type); rowA exists only when sizeZ
+// is 4 or more, the tables only for a run-length file. The windows belong
+// to RawImageGetPixelRow and exist once it has been called.
 struct RawImage {
     uint16_t magic;
     uint16_t type;  // high byte 1: run-length encoded
@@ -25,10 +26,14 @@ struct RawImage {
     unsigned char* rowA;
     uint32_t* rowStart;
     uint32_t* rowSize;
+    unsigned char* window[4];  // stored bytes of one channel, read ahead
+    uint64_t windowStart[4];
+    uint32_t windowLength[4];
 };
 
 // Pixels interleaved, row 0 (the bottom row) first, min(sizeZ, 4) bytes a
-// pixel; data has room for (width + 1) * (height + 1) * 4 bytes.
+// pixel (the high byte of a 16-bit sample); data has room for
+// (width + 1) * (height + 1) * 4 bytes.
 struct RGBImage {
     int width;
     int height;
@@ -36,11 +41,27 @@ struct RGBImage {
     unsigned char* data;
 };
 
+// Whole-image loads (ReadRGBFile and the loaders on it) refuse a picture
+// of more pixel bytes than this: it holds the largest RGBA texture of a GL
+// whose size limit is 16384.
+static const uint64_t WholeImageLimit = (uint64_t)1 << 30;
+
 RawImage* RawImageOpen(const char* name);
 
-// Fills dest (sizeX * 256 bytes of room) with row y of channel z. Returns
-// false, with a message, when the row cannot be read or decoded.
+// Bytes of one sample: 1, or 2 for big-endian 16-bit samples.
+int RawImageBytesPerChannel(const RawImage* raw);
+
+// Fills dest (sizeX * 256 samples of room) with row y of channel z, each
+// sample as the file stores it (16-bit ones big-endian). Returns false,
+// with a message, when the row cannot be read or decoded.
 bool RawImageGetRow(RawImage* raw, unsigned char* dest, int y, int z);
+
+// Fills dest with row y of the picture, min(sizeZ, 4) samples a pixel,
+// sizeX * min(sizeZ, 4) * RawImageBytesPerChannel bytes, samples as
+// stored. Reads ahead a window of each channel's stored bytes, so a walk
+// over the rows in either direction costs few reads; the channel rows are
+// its scratch. Returns false, with a message, as RawImageGetRow does.
+bool RawImageGetPixelRow(RawImage* raw, unsigned char* dest, int y);
 
 // Accepts a half-built record, or null.
 void RawImageClose(RawImage* raw);

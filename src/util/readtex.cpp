@@ -10,9 +10,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 static const long HeaderBytes = 512;
-static const uint32_t RowRoomFactor = 256;  // row buffers hold sizeX * 256 bytes
+static const uint32_t RowRoomFactor = 256;  // row buffers hold sizeX * 256 samples
+// Stored bytes read ahead per channel by RawImageGetPixelRow: a few dozen
+// rows of a large picture, small enough to stay in the cache.
+static const uint32_t WindowBytes = 256 * 1024;
 
 static uint16_t BigEndian16(const unsigned char* p)
 {
@@ -27,6 +31,17 @@ static uint32_t BigEndian32(const unsigned char* p)
 static bool IsRunLength(const RawImage* raw)
 {
     return (raw->type >> 8) == 1;
+}
+
+int RawImageBytesPerChannel(const RawImage* raw)
+{
+    return raw->type & 0xFF;
+}
+
+// Room of each row buffer, in bytes.
+static uint32_t RowRoom(const RawImage* raw)
+{
+    return (uint32_t)raw->sizeX * RowRoomFactor * (uint32_t)RawImageBytesPerChannel(raw);
 }
 
 // Channels the reader fills: those the file has, but never more than four.
@@ -74,7 +89,8 @@ static bool FileHoldsDeclaredSize(const RawImage* raw, long length)
     if (IsRunLength(raw))
         need = (uint64_t)HeaderBytes + 2u * 4u * (uint64_t)raw->sizeY * raw->sizeZ;
     else
-        need = (uint64_t)HeaderBytes + (uint64_t)raw->sizeX * raw->sizeY * (uint64_t)ChannelsRead(raw);
+        need = (uint64_t)HeaderBytes +
+               (uint64_t)raw->sizeX * raw->sizeY * (uint64_t)ChannelsRead(raw) * RawImageBytesPerChannel(raw);
     if (need <= (uint64_t)length)
         return true;
     if (IsRunLength(raw))
@@ -109,7 +125,7 @@ static bool ReadRowTable(RawImage* raw, uint32_t* table, uint64_t entries)
 // others are never used.
 static bool RowTablesFitFile(const RawImage* raw, long length)
 {
-    uint32_t room = (uint32_t)raw->sizeX * RowRoomFactor;
+    uint32_t room = RowRoom(raw);
     for (int z = 0; z < ChannelsRead(raw); z++) {
         for (int y = 0; y < raw->sizeY; y++) {
             size_t i = (size_t)y + (size_t)z * raw->sizeY;
@@ -159,6 +175,14 @@ RawImage* RawImageOpen(const char* name)
         RawImageClose(raw);
         return nullptr;
     }
+    // Samples of any other size are not defined by the format; reading
+    // them as bytes would give a wrong picture without a word.
+    if (RawImageBytesPerChannel(raw) != 1 && RawImageBytesPerChannel(raw) != 2) {
+        fprintf(stderr, "Image file has %d bytes per channel; only 1 and 2 can be read\n",
+                RawImageBytesPerChannel(raw));
+        RawImageClose(raw);
+        return nullptr;
+    }
     long length = FileLength(raw->file);
     if (length < 0) {
         fprintf(stderr, "Cannot find the length of the image file\n");
@@ -170,7 +194,7 @@ RawImage* RawImageOpen(const char* name)
         return nullptr;
     }
 
-    uint64_t room = (uint64_t)raw->sizeX * RowRoomFactor;
+    uint64_t room = RowRoom(raw);
     raw->packedRow = (unsigned char*)AllocateBytes(room);
     raw->rowR = (unsigned char*)AllocateBytes(room);
     raw->rowG = (unsigned char*)AllocateBytes(room);
@@ -205,9 +229,9 @@ RawImage* RawImageOpen(const char* name)
 // Every packet is bounded twice: by the stored bytes left and by the room
 // left in the destination. Samples past the decoded end of a short row are
 // zero rather than left over from an earlier row.
-static bool DecodeRow(const RawImage* raw, unsigned char* dest, uint32_t stored, int y, int z)
+static bool DecodeRow(const RawImage* raw, const unsigned char* in, unsigned char* dest, uint32_t stored, int y,
+                      int z)
 {
-    const unsigned char* in = raw->packedRow;
     const uint32_t room = (uint32_t)raw->sizeX * RowRoomFactor;
     uint32_t at = 0;
     uint32_t written = 0;
@@ -241,6 +265,61 @@ static bool DecodeRow(const RawImage* raw, unsigned char* dest, uint32_t stored,
     return false;
 }
 
+// With two bytes a sample every packet is made of 16-bit words: a count
+// word (count and flag in its low byte, the high byte unused), then
+// n words to copy or the one word to repeat.
+static bool DecodeRow16(const RawImage* raw, const unsigned char* in, unsigned char* dest, uint32_t stored, int y,
+                        int z)
+{
+    const uint32_t room = (uint32_t)raw->sizeX * RowRoomFactor;
+    uint32_t at = 0;
+    uint32_t written = 0;
+    for (;;) {
+        if (stored - at < 2)
+            break;
+        unsigned c = in[at + 1];
+        at += 2;
+        uint32_t n = c & 0x7F;
+        if (n == 0) {
+            if (written < raw->sizeX)
+                memset(dest + 2 * written, 0, 2 * (size_t)(raw->sizeX - written));
+            return true;
+        }
+        if (n > room - written) {
+            fprintf(stderr, "Stored row %d of channel %d decodes to more than %u samples\n", y, z, room);
+            return false;
+        }
+        unsigned char* out = dest + 2 * (size_t)written;
+        if (c & 0x80) {
+            if (2 * n > stored - at)
+                break;
+            memcpy(out, in + at, 2 * n);
+            at += 2 * n;
+        } else {
+            if (stored - at < 2)
+                break;
+            unsigned char high = in[at];
+            unsigned char low = in[at + 1];
+            at += 2;
+            for (uint32_t k = 0; k < n; k++) {
+                out[2 * k] = high;
+                out[2 * k + 1] = low;
+            }
+        }
+        written += n;
+    }
+    fprintf(stderr, "Stored row %d of channel %d does not end with a zero count\n", y, z);
+    return false;
+}
+
+static bool DecodeStoredRow(const RawImage* raw, const unsigned char* in, unsigned char* dest, uint32_t stored, int y,
+                            int z)
+{
+    if (RawImageBytesPerChannel(raw) == 2)
+        return DecodeRow16(raw, in, dest, stored, y, z);
+    return DecodeRow(raw, in, dest, stored, y, z);
+}
+
 // Rows are often stored in the order they are read; glibc's fseek makes a
 // system call even then, ftell does not.
 static bool SeekTo(FILE* file, long offset)
@@ -257,20 +336,20 @@ bool RawImageGetRow(RawImage* raw, unsigned char* dest, int y, int z)
     size_t i = (size_t)y + (size_t)z * raw->sizeY;
     if (IsRunLength(raw)) {
         uint32_t stored = raw->rowSize[i];
-        if (stored > (uint32_t)raw->sizeX * RowRoomFactor) {
-            fprintf(stderr, "Stored row %d of channel %d is longer than %u bytes\n", y, z,
-                    (uint32_t)raw->sizeX * RowRoomFactor);
+        if (stored > RowRoom(raw)) {
+            fprintf(stderr, "Stored row %d of channel %d is longer than %u bytes\n", y, z, RowRoom(raw));
             return false;
         }
         if (!SeekTo(raw->file, (long)raw->rowStart[i]) || fread(raw->packedRow, 1, stored, raw->file) != stored) {
             fprintf(stderr, "Stored row %d of channel %d is cut short\n", y, z);
             return false;
         }
-        return DecodeRow(raw, dest, stored, y, z);
+        return DecodeStoredRow(raw, raw->packedRow, dest, stored, y, z);
     }
     // Offsets of rows that passed the open-time length check fit a long.
-    long offset = HeaderBytes + (long)(i * raw->sizeX);
-    if (!SeekTo(raw->file, offset) || fread(dest, 1, raw->sizeX, raw->file) != raw->sizeX) {
+    size_t rowBytes = (size_t)raw->sizeX * RawImageBytesPerChannel(raw);
+    long offset = HeaderBytes + (long)(i * rowBytes);
+    if (!SeekTo(raw->file, offset) || fread(dest, 1, rowBytes, raw->file) != rowBytes) {
         fprintf(stderr, "Row %d of channel %d is cut short\n", y, z);
         return false;
     }
@@ -290,9 +369,147 @@ void RawImageClose(RawImage* raw)
     free(raw->rowA);
     free(raw->rowStart);
     free(raw->rowSize);
+    for (int z = 0; z < 4; z++)
+        free(raw->window[z]);
     free(raw);
 }
 
+// ---- rows of interleaved pixels, read ahead ---------------------------------
+
+// Reads up to count bytes at offset; how many it got, or -1.
+static long ReadAt(int fd, unsigned char* dest, size_t count, uint64_t offset)
+{
+    size_t done = 0;
+    while (done < count) {
+        ssize_t got = pread(fd, dest + done, count - done, (off_t)(offset + done));
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += (size_t)got;
+    }
+    return (long)done;
+}
+
+// Where the stored bytes [offset, offset + length) of channel z are in
+// memory: in that channel's window, read again when they lie outside it,
+// or, longer than a window, in packedRow. Null when the file ends first.
+// A window is placed to reach forward from the bytes when the walk goes
+// forward, and to end with them when it goes back (top row first).
+static const unsigned char* StoredBytes(RawImage* raw, int z, uint64_t offset, uint32_t length)
+{
+    int fd = fileno(raw->file);
+    if (length > WindowBytes) {
+        if (ReadAt(fd, raw->packedRow, length, offset) != (long)length)
+            return nullptr;
+        return raw->packedRow;
+    }
+    uint64_t start = raw->windowStart[z];
+    if (offset >= start && offset + length <= start + raw->windowLength[z])
+        return raw->window[z] + (offset - start);
+    uint64_t from;
+    if (raw->windowLength[z] != 0 && offset >= start)
+        from = offset;
+    else
+        from = offset + length > WindowBytes ? offset + length - WindowBytes : 0;
+    long got = ReadAt(fd, raw->window[z], WindowBytes, from);
+    raw->windowStart[z] = from;
+    raw->windowLength[z] = got < 0 ? 0 : (uint32_t)got;
+    if (got < 0 || offset + length > from + (uint64_t)got)
+        return nullptr;
+    return raw->window[z] + (offset - from);
+}
+
+// Interleaves the channel rows into pixels; samples of bytes bytes are
+// copied as they stand.
+static void InterleavePixels(const unsigned char* const* rows, int channels, int bytes, int n, unsigned char* out)
+{
+    const unsigned char* r = rows[0];
+    const unsigned char* g = rows[1];
+    const unsigned char* b = rows[2];
+    const unsigned char* a = rows[3];
+    if (bytes == 1 && channels == 3) {
+        for (int k = 0; k < n; k++, out += 3) {
+            out[0] = r[k];
+            out[1] = g[k];
+            out[2] = b[k];
+        }
+    } else if (bytes == 1 && channels == 4) {
+        for (int k = 0; k < n; k++, out += 4) {
+            out[0] = r[k];
+            out[1] = g[k];
+            out[2] = b[k];
+            out[3] = a[k];
+        }
+    } else if (bytes == 2 && channels == 3) {
+        for (int k = 0; k < n; k++, out += 6) {
+            memcpy(out, r + 2 * k, 2);
+            memcpy(out + 2, g + 2 * k, 2);
+            memcpy(out + 4, b + 2 * k, 2);
+        }
+    } else if (bytes == 2 && channels == 4) {
+        for (int k = 0; k < n; k++, out += 8) {
+            memcpy(out, r + 2 * k, 2);
+            memcpy(out + 2, g + 2 * k, 2);
+            memcpy(out + 4, b + 2 * k, 2);
+            memcpy(out + 6, a + 2 * k, 2);
+        }
+    } else {
+        for (int k = 0; k < n; k++)
+            for (int z = 0; z < channels; z++, out += bytes)
+                memcpy(out, rows[z] + (size_t)k * bytes, (size_t)bytes);
+    }
+}
+
+bool RawImageGetPixelRow(RawImage* raw, unsigned char* dest, int y)
+{
+    if (y < 0 || y >= raw->sizeY) {
+        fprintf(stderr, "Row %d is not in the image\n", y);
+        return false;
+    }
+    int channels = ChannelsRead(raw);
+    for (int z = 0; z < channels; z++) {
+        if (raw->window[z] == nullptr) {
+            raw->window[z] = (unsigned char*)AllocateBytes(WindowBytes);
+            if (raw->window[z] == nullptr) {
+                fprintf(stderr, "Out of memory!\n");
+                return false;
+            }
+        }
+    }
+    int bytes = RawImageBytesPerChannel(raw);
+    unsigned char* scratch[4] = {raw->rowR, raw->rowG, raw->rowB, raw->rowA};
+    const unsigned char* rows[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int z = 0; z < channels; z++) {
+        size_t i = (size_t)y + (size_t)z * raw->sizeY;
+        if (IsRunLength(raw)) {
+            uint32_t stored = raw->rowSize[i];
+            if (stored > RowRoom(raw)) {
+                fprintf(stderr, "Stored row %d of channel %d is longer than %u bytes\n", y, z, RowRoom(raw));
+                return false;
+            }
+            const unsigned char* in = StoredBytes(raw, z, raw->rowStart[i], stored);
+            if (in == nullptr) {
+                fprintf(stderr, "Stored row %d of channel %d is cut short\n", y, z);
+                return false;
+            }
+            if (!DecodeStoredRow(raw, in, scratch[z], stored, y, z))
+                return false;
+            rows[z] = scratch[z];
+        } else {
+            uint32_t rowBytes = (uint32_t)raw->sizeX * (uint32_t)bytes;
+            rows[z] = StoredBytes(raw, z, (uint64_t)HeaderBytes + (uint64_t)i * rowBytes, rowBytes);
+            if (rows[z] == nullptr) {
+                fprintf(stderr, "Row %d of channel %d is cut short\n", y, z);
+                return false;
+            }
+        }
+    }
+    InterleavePixels(rows, channels, bytes, raw->sizeX, dest);
+    return true;
+}
+
+// Of a 16-bit sample the loaders keep the high byte, the first one stored.
 static void InterleaveRow(const RawImage* raw, unsigned char* out, int channels)
 {
     const unsigned char* r = raw->rowR;
@@ -300,30 +517,32 @@ static void InterleaveRow(const RawImage* raw, unsigned char* out, int channels)
     const unsigned char* b = raw->rowB;
     const unsigned char* a = raw->rowA;
     int n = raw->sizeX;
+    int step = RawImageBytesPerChannel(raw);
     switch (channels) {
     case 4:
         for (int k = 0; k < n; k++, out += 4) {
-            out[0] = r[k];
-            out[1] = g[k];
-            out[2] = b[k];
-            out[3] = a[k];
+            out[0] = r[k * step];
+            out[1] = g[k * step];
+            out[2] = b[k * step];
+            out[3] = a[k * step];
         }
         break;
     case 3:
         for (int k = 0; k < n; k++, out += 3) {
-            out[0] = r[k];
-            out[1] = g[k];
-            out[2] = b[k];
+            out[0] = r[k * step];
+            out[1] = g[k * step];
+            out[2] = b[k * step];
         }
         break;
     case 2:
         for (int k = 0; k < n; k++, out += 2) {
-            out[0] = r[k];
-            out[1] = g[k];
+            out[0] = r[k * step];
+            out[1] = g[k * step];
         }
         break;
     case 1:
-        memcpy(out, r, n);
+        for (int k = 0; k < n; k++)
+            out[k] = r[k * step];
         break;
     default:
         break;
@@ -335,6 +554,16 @@ RGBImage* ReadRGBFile(const char* name)
     RawImage* raw = RawImageOpen(name);
     if (raw == nullptr) {
         fprintf(stderr, "File not found\n");
+        return nullptr;
+    }
+    // Shared rows let a small file declare any size: the pixel buffer is
+    // bounded by the limit, not by the file.
+    uint64_t pixelBytes = (uint64_t)raw->sizeX * raw->sizeY * (uint64_t)ChannelsRead(raw);
+    if (pixelBytes > WholeImageLimit) {
+        fprintf(stderr, "Image of %u by %u pixels in %d channels needs %llu bytes, more than the limit of %llu\n",
+                raw->sizeX, raw->sizeY, ChannelsRead(raw), (unsigned long long)pixelBytes,
+                (unsigned long long)WholeImageLimit);
+        RawImageClose(raw);
         return nullptr;
     }
     RGBImage* image = (RGBImage*)malloc(sizeof(RGBImage));

@@ -56,17 +56,36 @@ protected:
         Glu = GluCall();
     }
     void TearDown() override { RemoveScratchDir(dir); }
-    // 2 by 1 pixels in z channels; channel c holds 20c + 10, 20c + 20.
-    std::string PlainRGB(uint16_t z)
+    // 2 by 1 pixels in z channels; channel c holds 20c + 10, 20c + 20 (as
+    // the high bytes of 16-bit samples whose low bytes differ, with bytes 2).
+    std::string PlainRGB(uint16_t z, int bytes = 1)
     {
         SgiHeader h;
-        h.sizeX = 2, h.sizeY = 1, h.sizeZ = z;
-        Bytes planes(2 * (size_t)z);
+        h.sizeX = 2, h.sizeY = 1, h.sizeZ = z, h.bytesPerChannel = (unsigned char)bytes;
+        Bytes planes;
         for (int c = 0; c < z; c++) {
-            planes[2 * c] = (unsigned char)(20 * c + 10);
-            planes[2 * c + 1] = (unsigned char)(20 * c + 20);
+            for (int k = 0; k < 2; k++) {
+                planes.push_back((unsigned char)(20 * c + 10 * (k + 1)));
+                if (bytes == 2)
+                    planes.push_back((unsigned char)(0xF3 - 5 * c - k));
+            }
         }
-        return WriteFile(dir, "m" + std::to_string(z) + ".rgb", PlainFile(h, planes));
+        return WriteFile(dir, "m" + std::to_string(z) + "-" + std::to_string(bytes) + ".rgb", PlainFile(h, planes));
+    }
+    // Every row-table entry points at one stored row: 16385 by 16384 RGBA
+    // is just past the whole-image limit.
+    std::string SharedRowsPastTheLimit()
+    {
+        SgiHeader h;
+        h.storage = 1, h.sizeX = 16385, h.sizeY = 16384, h.sizeZ = 4;
+        size_t entries = (size_t)16384 * 4;
+        Bytes b = HeaderBytes(h);
+        b.resize(512 + 8 * entries + 1, 0);
+        for (size_t i = 0; i < entries; i++) {
+            SetRowStart(b, i, (uint32_t)(512 + 8 * entries));
+            SetRowSize(b, h, i, 1);
+        }
+        return WriteFile(dir, "shared.rgb", b);
     }
     std::string dir;
 };
@@ -75,18 +94,22 @@ TEST_F(MipmapOutputs, HandsGLUThePixelsWithTheFormatOfTheChannelCount)
 {
     struct Case {
         uint16_t z;
+        int bytes;
         GLenum format;
         Bytes pixels;
     };
+    // Of 16-bit samples GLU gets the high bytes.
     const Case cases[] = {
-        {3, GL_RGB, {10, 30, 50, 20, 40, 60}},
-        {4, GL_RGBA, {10, 30, 50, 70, 20, 40, 60, 80}},
+        {3, 1, GL_RGB, {10, 30, 50, 20, 40, 60}},
+        {4, 1, GL_RGBA, {10, 30, 50, 70, 20, 40, 60, 80}},
+        {3, 2, GL_RGB, {10, 30, 50, 20, 40, 60}},
+        {4, 2, GL_RGBA, {10, 30, 50, 70, 20, 40, 60, 80}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.z);
+        SCOPED_TRACE(std::to_string(c.z) + " channels, bytes " + std::to_string(c.bytes));
         Glu = GluCall();
         GLint w = -1, h = -1;
-        EXPECT_TRUE(LoadRGBMipmapsToTarget(PlainRGB(c.z).c_str(), GL_TEXTURE_1D, GL_RGB5, &w, &h));
+        EXPECT_TRUE(LoadRGBMipmapsToTarget(PlainRGB(c.z, c.bytes).c_str(), GL_TEXTURE_1D, GL_RGB5, &w, &h));
         EXPECT_EQ(Glu.calls, 1);
         EXPECT_EQ(Glu.target, (GLenum)GL_TEXTURE_1D);
         EXPECT_EQ(Glu.internalFormat, GL_RGB5);
@@ -134,6 +157,8 @@ TEST_F(MipmapOutputs, SizeIsStoredExactlyWhenGLUWasCalled)
          "Error in LoadRGBMipmaps 5-component images not implemented\n"},
         {"one channel", PlainRGB(1), 0, GL_FALSE, 0, -1,
          "Error in LoadRGBMipmaps 1-component images not implemented\n"},
+        {"past the whole-image limit", SharedRowsPastTheLimit(), 0, GL_FALSE, 0, -1,
+         "Image of 16385 by 16384 pixels in 4 channels needs 1073807360 bytes, more than the limit of 1073741824\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +175,7 @@ TEST_F(MipmapOutputs, SizeIsStoredExactlyWhenGLUWasCalled)
         EXPECT_EQ(w, c.width);
         EXPECT_EQ(h, c.width == -1 ? -1 : 1);
         EXPECT_EQ(log.live, 0) << "the image is freed on every path";
+        EXPECT_LT(log.largest, (size_t)64 << 20) << "nothing of the picture's size is asked for";
     }
 }
 

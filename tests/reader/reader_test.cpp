@@ -27,6 +27,13 @@ protected:
     std::string dir;
 };
 
+SgiHeader Header(unsigned char storage, uint16_t x, uint16_t y, uint16_t z)
+{
+    SgiHeader h;
+    h.storage = storage, h.sizeX = x, h.sizeY = y, h.sizeZ = z;
+    return h;
+}
+
 // One call of LoadRGBImage, watched: what it wrote to stderr, what it
 // allocated and what it left open.
 struct ImageLoad {
@@ -56,20 +63,22 @@ void LoadWatched(ImageLoad& r, const std::string& path, long failCall = 0, size_
 
 // ---- files written by ImageMagick and netpbm ----------------------------
 
-// A binary PPM (P6) or PGM (P5) with MAXVAL 255, as sgitopnm and convert
-// write them; rows top first.
-bool ReadNetpbm(const std::string& path, int* width, int* height, int* depth, Bytes* samples)
+// A binary PPM (P6) or PGM (P5) with MAXVAL 255 or 65535 (two bytes a
+// sample, big-endian), as sgitopnm and convert write them; rows top first.
+bool ReadNetpbm(const std::string& path, int* width, int* height, int* depth, Bytes* samples, int* bytes)
 {
     FILE* f = fopen(path.c_str(), "rb");
     if (f == nullptr)
         return false;
     char magic[3] = {0, 0, 0};
     int maxval = 0;
-    bool ok = fscanf(f, "%2s %d %d %d", magic, width, height, &maxval) == 4 && fgetc(f) != EOF && maxval == 255;
+    bool ok = fscanf(f, "%2s %d %d %d", magic, width, height, &maxval) == 4 && fgetc(f) != EOF &&
+              (maxval == 255 || maxval == 65535);
     *depth = strcmp(magic, "P6") == 0 ? 3 : (strcmp(magic, "P5") == 0 ? 1 : 0);
+    *bytes = maxval == 65535 ? 2 : 1;
     ok = ok && *depth != 0;
     if (ok) {
-        samples->resize((size_t)*width * *height * *depth);
+        samples->resize((size_t)*width * *height * *depth * *bytes);
         ok = fread(samples->data(), 1, samples->size(), f) == samples->size();
     }
     fclose(f);
@@ -79,6 +88,7 @@ bool ReadNetpbm(const std::string& path, int* width, int* height, int* depth, By
 struct ForeignFixture {
     const char* name;  // fixtures/NAME.rgb, NAME.expect.ppm (and NAME.expect-alpha.pgm)
     int width, height, components;
+    int bytes = 1;  // a sample
 };
 
 const ForeignFixture ForeignFixtures[] = {
@@ -87,6 +97,10 @@ const ForeignFixture ForeignFixtures[] = {
     {"nb-wide-rle", 400, 3, 3},   {"nb-wide-plain", 400, 3, 3}, {"im-tiny-rle", 1, 1, 3},
     {"im-tiny-plain", 1, 1, 3},   {"nb-tiny-rle", 1, 1, 3},    {"nb-tiny-plain", 1, 1, 3},
     {"im-rgba-rle", 41, 17, 4},   {"im-rgba-plain", 41, 17, 4},
+    // 16 bits a sample: pnmtosgi's run-length and plain files, convert's
+    // plain ones (it writes no run-length file of 16-bit samples).
+    {"nb-rgb16-rle", 37, 23, 3, 2}, {"nb-rgb16-plain", 37, 23, 3, 2}, {"im-rgb16-plain", 37, 23, 3, 2},
+    {"im-rgba16-plain", 41, 17, 4, 2},
 };
 
 TEST(ForeignFiles, DecodeExactlyAsTheOtherToolDoes)
@@ -94,11 +108,12 @@ TEST(ForeignFiles, DecodeExactlyAsTheOtherToolDoes)
     for (const ForeignFixture& c : ForeignFixtures) {
         SCOPED_TRACE(c.name);
         std::string base = std::string(READER_FIXTURES) + "/" + c.name;
-        int w, h, d;
+        int w, h, d, bytes;
         Bytes colour, alpha;
-        ASSERT_TRUE(ReadNetpbm(base + ".expect.ppm", &w, &h, &d, &colour));
+        ASSERT_TRUE(ReadNetpbm(base + ".expect.ppm", &w, &h, &d, &colour, &bytes));
+        ASSERT_EQ(bytes, c.bytes);
         if (c.components == 4)
-            ASSERT_TRUE(ReadNetpbm(base + ".expect-alpha.pgm", &w, &h, &d, &alpha));
+            ASSERT_TRUE(ReadNetpbm(base + ".expect-alpha.pgm", &w, &h, &d, &alpha, &bytes));
 
         ImageLoad r;
         LoadWatched(r, base + ".rgb");
@@ -111,19 +126,33 @@ TEST(ForeignFiles, DecodeExactlyAsTheOtherToolDoes)
         ASSERT_EQ(h, c.height);
 
         // The other tools give the top row first; the file and our reader,
-        // the bottom row.
-        Bytes want;
+        // the bottom row. The loaders keep the high byte of a 16-bit sample;
+        // the row-of-pixels read gives the samples whole.
+        Bytes want, wantWhole;
+        const size_t b = (size_t)c.bytes;
         for (int y = c.height - 1; y >= 0; y--) {
             for (int x = 0; x < c.width; x++) {
                 size_t k = (size_t)y * c.width + x;
-                want.insert(want.end(), &colour[3 * k], &colour[3 * k] + 3);
-                if (c.components == 4)
-                    want.push_back(alpha[k]);
+                for (int z = 0; z < c.components; z++) {
+                    const unsigned char* sample = z < 3 ? &colour[(3 * k + z) * b] : &alpha[k * b];
+                    want.push_back(sample[0]);
+                    wantWhole.insert(wantWhole.end(), sample, sample + b);
+                }
             }
         }
         EXPECT_EQ(r.Pixels(), want);
         EXPECT_EQ(r.log.live, 1) << "only the returned buffer may stay allocated";
         EXPECT_EQ(r.filesLeftOpen, 0);
+
+        RawImage* raw = RawImageOpen((base + ".rgb").c_str());
+        ASSERT_NE(raw, nullptr);
+        EXPECT_EQ(RawImageBytesPerChannel(raw), c.bytes);
+        size_t rowBytes = (size_t)c.width * c.components * b;
+        Bytes got(rowBytes * c.height);
+        for (int y = c.height - 1; y >= 0; y--)
+            ASSERT_TRUE(RawImageGetPixelRow(raw, &got[(size_t)y * rowBytes], y));
+        RawImageClose(raw);
+        EXPECT_EQ(got, wantWhole);
     }
 }
 
@@ -169,6 +198,8 @@ const RowCase RowCases[] = {
      {{0x04, 0x09, 0x00}, {0x81, 0x05, 0x00}},
      {9, 9, 9, 9, 5, 0, 0, 0}},
     {"an empty row of one zero count is all zeros", 3, {{0x00}}, {0, 0, 0}},
+    // 127 + 127 + 2: exactly the buffer's sizeX * 256 samples.
+    {"a row of exactly sizeX * 256 samples", 1, {{0x7F, 0x05, 0x7F, 0x06, 0x02, 0x07, 0x00}}, {5}},
 };
 
 TEST_F(EdgeCases, RunLengthRowsDecode)
@@ -196,6 +227,146 @@ TEST_F(EdgeCases, RunLengthRowsDecode)
     }
 }
 
+struct RowCase16 {
+    const char* name;
+    uint16_t sizeX;
+    Bytes row;                  // the stored row of channel 0
+    std::vector<uint16_t> want; // its samples
+};
+
+// With two bytes a sample, packets are 16-bit words: a count word whose low
+// byte holds the count and the flag, then the words to copy or the one to
+// repeat.
+const RowCase16 RowCases16[] = {
+    {"a run, then a literal",
+     5,
+     {0x00, 0x03, 0x12, 0x34, 0x00, 0x82, 0xAB, 0xCD, 0x00, 0x01, 0x00, 0x00},
+     {0x1234, 0x1234, 0x1234, 0xABCD, 0x0001}},
+    {"the count word's high byte is not read", 2, {0xFF, 0x02, 0x01, 0x02, 0x7F, 0x80}, {0x0102, 0x0102}},
+    {"a short row is completed with zeros", 3, {0x00, 0x81, 0xFF, 0xEE, 0x00, 0x00}, {0xFFEE, 0, 0}},
+    {"a row of exactly sizeX * 256 samples",
+     1,
+     {0, 0x7F, 0x77, 0x01, 0, 0x7F, 0x66, 0x02, 0, 0x02, 0x55, 0x03, 0, 0},
+     {0x7701}},
+};
+
+TEST_F(EdgeCases, SixteenBitRunLengthRowsDecodeInWords)
+{
+    for (const RowCase16& c : RowCases16) {
+        SCOPED_TRACE(c.name);
+        SgiHeader h = Header(1, c.sizeX, 1, 4);
+        h.bytesPerChannel = 2;
+        // Channels 1 to 3: one literal packet of 0x1z11, 0x1z12, ...
+        std::vector<Bytes> rows = {c.row};
+        for (int z = 1; z < 4; z++) {
+            Bytes row = {0x00, (unsigned char)(0x80 | c.sizeX)};
+            for (int k = 0; k < c.sizeX; k++)
+                row.insert(row.end(), {(unsigned char)(0x10 + z), (unsigned char)(0x11 + k)});
+            row.insert(row.end(), {0x00, 0x00});
+            rows.push_back(row);
+        }
+        std::string path = Write("rows16.rgb", RunLengthFile(h, rows));
+
+        Bytes want, wantHigh;
+        for (int k = 0; k < c.sizeX; k++) {
+            want.insert(want.end(), {(unsigned char)(c.want[k] >> 8), (unsigned char)c.want[k]});
+            wantHigh.push_back((unsigned char)(c.want[k] >> 8));
+            for (int z = 1; z < 4; z++) {
+                want.insert(want.end(), {(unsigned char)(0x10 + z), (unsigned char)(0x11 + k)});
+                wantHigh.push_back((unsigned char)(0x10 + z));
+            }
+        }
+        RawImage* raw = RawImageOpen(path.c_str());
+        ASSERT_NE(raw, nullptr);
+        Bytes got(want.size());
+        ASSERT_TRUE(RawImageGetPixelRow(raw, got.data(), 0));
+        EXPECT_EQ(got, want);
+        RawImageClose(raw);
+
+        ImageLoad r;
+        LoadWatched(r, path);
+        ASSERT_NE(r.pixels, nullptr) << r.err;
+        EXPECT_EQ(r.format, GL_RGBA);
+        EXPECT_EQ(r.Pixels(), wantHigh) << "the loaders keep the high byte";
+    }
+}
+
+// The row-of-pixels read walks pictures larger than its read-ahead windows
+// top row first, bottom row first and in a scattered order, and gives what
+// the samples were made of.
+TEST_F(EdgeCases, RowsOfPixelsInAnyOrder)
+{
+    const uint16_t width = 700, height = 150;
+    struct Case {
+        const char* name;
+        bool runLength;
+        int bytes, channels;
+    };
+    const Case cases[] = {
+        {"plain 8-bit RGB", false, 1, 3},   {"plain 16-bit RGBA", false, 2, 4},
+        {"run-length 8-bit RGBA", true, 1, 4}, {"run-length 16-bit RGB", true, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sample = [&](int x, int y, int z) { return (uint16_t)((x * 7 + y * 13 + z * 101) * 0x0103 + (x >> 3)); };
+        SgiHeader h = Header(c.runLength ? 1 : 0, width, height, (uint16_t)c.channels);
+        h.bytesPerChannel = (unsigned char)c.bytes;
+        Bytes planes;
+        std::vector<Bytes> rows;
+        for (int z = 0; z < c.channels; z++) {
+            for (int y = 0; y < height; y++) {
+                Bytes row;
+                for (int x = 0; x < width; x++) {
+                    uint16_t v = sample(x, y, z);
+                    if (c.bytes == 2)
+                        row.push_back((unsigned char)(v >> 8));
+                    row.push_back((unsigned char)v);
+                }
+                planes.insert(planes.end(), row.begin(), row.end());
+                if (c.bytes == 1) {
+                    rows.push_back(LiteralRow(row));
+                } else {
+                    Bytes stored;
+                    for (int x = 0; x < width; x += 100) {
+                        stored.insert(stored.end(), {0x00, 0x80 | 100});
+                        stored.insert(stored.end(), row.begin() + 2 * x, row.begin() + 2 * (x + 100));
+                    }
+                    stored.insert(stored.end(), {0x00, 0x00});
+                    rows.push_back(stored);
+                }
+            }
+        }
+        std::string path = Write("walk.rgb", c.runLength ? RunLengthFile(h, rows) : PlainFile(h, planes));
+        std::vector<int> order;
+        for (int y = height - 1; y >= 0; y--)
+            order.push_back(y);
+        for (int y = 0; y < height; y++)
+            order.push_back(y);
+        for (int k = 0; k < height; k++)
+            order.push_back((k * 61) % height);
+        RawImage* raw = RawImageOpen(path.c_str());
+        ASSERT_NE(raw, nullptr);
+        Bytes got((size_t)width * c.channels * c.bytes);
+        int wrong = 0;
+        for (int y : order) {
+            ASSERT_TRUE(RawImageGetPixelRow(raw, got.data(), y)) << y;
+            const unsigned char* p = got.data();
+            for (int x = 0; x < width; x++) {
+                for (int z = 0; z < c.channels; z++, p += c.bytes) {
+                    uint16_t v = c.bytes == 2 ? (uint16_t)(p[0] << 8 | p[1]) : p[0];
+                    uint16_t w = c.bytes == 2 ? sample(x, y, z) : (uint16_t)(sample(x, y, z) & 0xFF);
+                    wrong += v != w;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(RawImageGetPixelRow(raw, got.data(), height));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Row 150 is not in the image\n");
+        RawImageClose(raw);
+    }
+}
+
 TEST_F(EdgeCases, HeaderFieldsTheReaderDoesNotJudge)
 {
     struct Case {
@@ -208,7 +379,6 @@ TEST_F(EdgeCases, HeaderFieldsTheReaderDoesNotJudge)
         {"storage byte 2 is read as plain", 474, 2, 1, 3},
         {"storage byte 0xFF is read as plain", 474, 0xFF, 1, 3},
         {"a wrong magic number is read all the same", 0x1234, 0, 1, 3},
-        {"the bytes-per-channel byte is not consulted", 474, 0, 2, 3},
         {"the dimension is not consulted", 474, 0, 1, 77},
     };
     for (const Case& c : cases) {
@@ -304,13 +474,6 @@ struct Refusal {
     std::string err;  // all of stderr
 };
 
-SgiHeader Header(unsigned char storage, uint16_t x, uint16_t y, uint16_t z)
-{
-    SgiHeader h;
-    h.storage = storage, h.sizeX = x, h.sizeY = y, h.sizeZ = z;
-    return h;
-}
-
 // A 2 by 2 RGB run-length file of literal rows, for damaging.
 std::vector<Bytes> GoodRows()
 {
@@ -325,6 +488,18 @@ Bytes WithRow(size_t i, const Bytes& row)
     std::vector<Bytes> rows = GoodRows();
     rows[i] = row;
     return RunLengthFile(Header(1, 2, 2, 3), rows);
+}
+
+// The same with 16-bit samples: literal packets of words.
+Bytes WithRow16(size_t i, const Bytes& row)
+{
+    SgiHeader h = Header(1, 2, 2, 3);
+    h.bytesPerChannel = 2;
+    std::vector<Bytes> rows;
+    for (int k = 0; k < 6; k++)
+        rows.push_back({0x00, 0x82, (unsigned char)k, 0x10, (unsigned char)k, 0x20, 0x00, 0x00});
+    rows[i] = row;
+    return RunLengthFile(h, rows);
 }
 
 Bytes Truncated(Bytes b, size_t drop)
@@ -348,6 +523,28 @@ std::vector<Refusal> Refusals()
                  "Image size 4 by 0 by 3 has no samples\n" + notFound});
     r.push_back({"tiny file of no channels claiming 65535 by 65535", PlainFile(Header(0, 65535, 65535, 0), {}),
                  "Image size 65535 by 65535 by 0 has no samples\n" + notFound});
+    for (unsigned char bytes : {0, 3, 255}) {
+        SgiHeader h = Header(0, 2, 1, 3);
+        h.bytesPerChannel = bytes;
+        r.push_back({"bytes per channel other than 1 and 2", PlainFile(h, Bytes(12, 1)),
+                     "Image file has " + std::to_string(bytes) + " bytes per channel; only 1 and 2 can be read\n" +
+                         notFound});
+    }
+    {
+        // Every row-table entry points at one stored row of a zero count:
+        // legal, 1.5 MB, and 12 GiB of pixels.
+        SgiHeader h = Header(1, 65535, 65535, 3);
+        size_t entries = (size_t)65535 * 3;
+        Bytes b = HeaderBytes(h);
+        b.resize(512 + 8 * entries + 1, 0);
+        for (size_t i = 0; i < entries; i++) {
+            SetRowStart(b, i, (uint32_t)(512 + 8 * entries));
+            SetRowSize(b, h, i, 1);
+        }
+        r.push_back({"shared rows declaring 12 GiB of pixels", b,
+                     "Image of 65535 by 65535 pixels in 3 channels needs 12884508675 bytes, more than the limit of "
+                     "1073741824\n"});
+    }
 
     r.push_back({"plain file one byte short of its last row", Truncated(PlainFile(Header(0, 2, 2, 3), Bytes(12, 7)), 1),
                  "Image file of 523 bytes cannot hold 2 by 2 pixels in 3 channels\n" + notFound});
@@ -409,6 +606,19 @@ std::vector<Refusal> Refusals()
         r.push_back({"packets writing past the row buffer", WithRow(3, row),
                      "Stored row 1 of channel 1 decodes to more than 512 samples\n"});
     }
+    // 4 * 127 + 5: one sample more than the buffer holds.
+    r.push_back({"a row of one sample more than sizeX * 256",
+                 WithRow(3, {0x7F, 1, 0x7F, 1, 0x7F, 1, 0x7F, 1, 0x05, 1, 0x00}),
+                 "Stored row 1 of channel 1 decodes to more than 512 samples\n"});
+    r.push_back({"16-bit count word cut in half", WithRow16(1, {0x00}),
+                 "Stored row 1 of channel 0 does not end with a zero count\n"});
+    r.push_back({"16-bit run without all of its sample word", WithRow16(2, {0x00, 0x02, 0x12}),
+                 "Stored row 0 of channel 1 does not end with a zero count\n"});
+    r.push_back({"16-bit literal packet past the stored bytes", WithRow16(4, {0x00, 0x83, 0, 1, 0, 2, 0, 0}),
+                 "Stored row 0 of channel 2 does not end with a zero count\n"});
+    r.push_back({"16-bit row of one sample more than sizeX * 256",
+                 WithRow16(3, {0, 0x7F, 0, 1, 0, 0x7F, 0, 1, 0, 0x7F, 0, 1, 0, 0x7F, 0, 1, 0, 0x05, 0, 1, 0, 0}),
+                 "Stored row 1 of channel 1 decodes to more than 512 samples\n"});
     return r;
 }
 
@@ -442,27 +652,46 @@ TEST_F(Refusals_, BrokenFilesAreRefusedWithEverythingGivenBack)
     }
 }
 
-// The pixel buffer of a 65535 by 65535 file is 2^34 bytes: the request must
-// say so (a 32-bit product would ask for 0), and its refusal must give
-// everything back.
-TEST_F(Refusals_, PixelBufferSizeIsWorkedOutInSixtyFourBits)
+// A file of shared rows declares what it likes; the pixel buffer is bounded
+// by the limit. 16384 by 16384 RGBA is exactly the limit and goes on to ask
+// for its buffer (refused here, so nothing large is touched); one column
+// more is refused before any large request. Sizes are worked out in 64 bits:
+// 65535 by 65535 by 4 would be 0 in 32.
+TEST_F(Refusals_, WholeImageLoadsAreBoundedBeforeAllocating)
 {
-    SgiHeader h = Header(1, 65535, 65535, 1);
-    // One shared stored row of a single zero count serves every row.
-    Bytes b = HeaderBytes(h);
-    size_t entries = 65535;
-    b.resize(512 + 8 * entries + 1, 0);
-    for (size_t i = 0; i < entries; i++) {
-        SetRowStart(b, i, (uint32_t)(512 + 8 * entries));
-        SetRowSize(b, h, i, 1);
+    struct Case {
+        uint16_t x, y, z;
+        const char* err;
+    };
+    const Case cases[] = {
+        {16384, 16384, 4, "Out of memory!\n"},
+        {16385, 16384, 4,
+         "Image of 16385 by 16384 pixels in 4 channels needs 1073807360 bytes, more than the limit of 1073741824\n"},
+        {65535, 65535, 4,
+         "Image of 65535 by 65535 pixels in 4 channels needs 17179344900 bytes, more than the limit of "
+         "1073741824\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        SgiHeader h = Header(1, c.x, c.y, c.z);
+        size_t entries = (size_t)c.y * c.z;
+        Bytes b = HeaderBytes(h);
+        b.resize(512 + 8 * entries + 1, 0);
+        for (size_t i = 0; i < entries; i++) {
+            SetRowStart(b, i, (uint32_t)(512 + 8 * entries));
+            SetRowSize(b, h, i, 1);
+        }
+        ImageLoad r;
+        LoadWatched(r, Write("shared.rgb", b), 0, 256u << 20);
+        EXPECT_EQ(r.pixels, nullptr);
+        EXPECT_EQ(r.err, c.err);
+        if (r.log.refused == 0)
+            EXPECT_LE(r.log.largest, (size_t)c.x * 256) << "nothing larger than a row buffer";
+        else
+            EXPECT_EQ(r.log.largest, (size_t)(c.x + 1) * (c.y + 1) * 4) << "only the pixel buffer";
+        EXPECT_EQ(r.log.live, 0);
+        EXPECT_EQ(r.filesLeftOpen, 0);
     }
-    ImageLoad r;
-    LoadWatched(r, Write("huge.rgb", b), 0, 1u << 30);
-    EXPECT_EQ(r.pixels, nullptr);
-    EXPECT_EQ(r.err, "Out of memory!\n");
-    EXPECT_EQ(r.log.largest, (size_t)65536 * 65536 * 4);
-    EXPECT_EQ(r.log.live, 0);
-    EXPECT_EQ(r.filesLeftOpen, 0);
 }
 
 // Refusing each allocation in turn walks every out-of-memory path of the
@@ -546,6 +775,11 @@ TEST_F(Refusals_, RowsCutShortAfterOpening)
         testing::internal::CaptureStderr();
         EXPECT_FALSE(RawImageGetRow(raw, raw->rowR, 1, 0));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        // The row-of-pixels read finds the file as short.
+        Bytes pixels((size_t)wide * 3);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(RawImageGetPixelRow(raw, pixels.data(), 1));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
         RawImageClose(raw);
         EXPECT_EQ(OpenFileCount(), before);
     }
@@ -553,52 +787,78 @@ TEST_F(Refusals_, RowsCutShortAfterOpening)
 
 // ---- luma and chroma -------------------------------------------------------
 
-TEST_F(EdgeCases, YUVValuesOfKnownColours)
+struct YuvCase {
+    const char* name;
+    int width, height, channels, bytes;
+    Bytes pixels;                   // interleaved, file order; high bytes when 16-bit
+    std::vector<unsigned short> want;
+    unsigned short mask;            // the bits of each value under test
+};
+
+// Luma and chroma from the worked figures: white is Y 235, U = V = 128;
+// black Y 16, U = V = 128; red (255, 0, 0) Y 81, U 90, V 240; even columns
+// carry U, odd ones V, counted from 0 on every row. Between integers values
+// are truncated (each below sits well away from an integer, so
+// single-precision noise cannot move it): grey 128 has Y = 128/255 * 219 +
+// 16 = 125.93; blue in an odd column Y = 40.97, V = 128 - 18.214 = 109.79;
+// yellow Y = 210.03.
+const unsigned short White = 235 << 8 | 128, Black = 16 << 8 | 128, RedEven = 81 << 8 | 90,
+                     RedOdd = 81 << 8 | 240;
+const YuvCase YuvCases[] = {
+    {"white in an even and an odd column", 2, 1, 3, 1, {255, 255, 255, 255, 255, 255}, {White, White}, 0xFFFF},
+    {"black in an even and an odd column", 2, 1, 3, 1, {0, 0, 0, 0, 0, 0}, {Black, Black}, 0xFFFF},
+    {"pure red: U in the even column, V in the odd one", 2, 1, 3, 1, {255, 0, 0, 255, 0, 0}, {RedEven, RedOdd},
+     0xFFFF},
+    // An odd width: a column count that ran on from row to row would swap
+    // U and V on the second row.
+    {"columns counted from 0 on every row",
+     3,
+     2,
+     3,
+     1,
+     {255, 255, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 255, 255},
+     {White, Black, RedEven, RedEven, RedOdd, White},
+     0xFFFF},
+    {"the fourth channel has no effect",
+     3,
+     2,
+     4,
+     1,
+     {255, 255, 255, 0, 0, 0, 0, 77, 255, 0, 0, 255, 255, 0, 0, 3, 255, 0, 0, 128, 255, 255, 255, 9},
+     {White, Black, RedEven, RedEven, RedOdd, White},
+     0xFFFF},
+    {"16-bit samples: the low byte has no effect", 2, 1, 3, 2, {255, 0, 0, 255, 0, 0}, {RedEven, RedOdd}, 0xFFFF},
+    {"luma truncated: grey, then yellow", 2, 1, 3, 1, {128, 128, 128, 255, 255, 0}, {125 << 8, 210 << 8}, 0xFF00},
+    {"luma and V truncated: blue in an odd column", 2, 1, 3, 1, {0, 0, 0, 0, 0, 255}, {Black, 40 << 8 | 109},
+     0xFFFF},
+};
+
+TEST_F(EdgeCases, YUVValues)
 {
-    // Rows of 3 pixels: an odd width, so a column count that ran on from row
-    // to row would swap Cb and Cr on the second row.
-    // Row 0: white, black, red. Row 1: red, red, white.
-    const Bytes r = {255, 0, 255, 255, 255, 255};
-    const Bytes g = {255, 0, 0, 0, 0, 255};
-    const Bytes b = {255, 0, 0, 0, 0, 255};
-    const std::vector<unsigned short> want = {
-        235 << 8 | 128, 16 << 8 | 128, 81 << 8 | 90,  // even, odd, even column
-        81 << 8 | 90, 81 << 8 | 240, 235 << 8 | 128,
-    };
-    for (int z : {3, 4}) {
-        SCOPED_TRACE(z);
-        SgiHeader h = Header(0, 3, 2, (uint16_t)z);
-        Bytes planes = r;
-        planes.insert(planes.end(), g.begin(), g.end());
-        planes.insert(planes.end(), b.begin(), b.end());
-        if (z == 4)
-            planes.insert(planes.end(), {0, 77, 255, 3, 128, 9});  // alpha must not matter
+    for (const YuvCase& c : YuvCases) {
+        SCOPED_TRACE(c.name);
+        SgiHeader h = Header(0, (uint16_t)c.width, (uint16_t)c.height, (uint16_t)c.channels);
+        h.bytesPerChannel = (unsigned char)c.bytes;
+        Bytes planes;
+        size_t count = (size_t)c.width * c.height;
+        for (int z = 0; z < c.channels; z++) {
+            for (size_t k = 0; k < count; k++) {
+                planes.push_back(c.pixels[k * c.channels + z]);
+                if (c.bytes == 2)
+                    planes.push_back((unsigned char)(0xA5 + 17 * k + z));
+            }
+        }
         GLint w = -1, hh = -1;
         unsigned short* yuv = LoadYUVImage(Write("yuv.rgb", PlainFile(h, planes)).c_str(), &w, &hh);
         ASSERT_NE(yuv, nullptr);
-        EXPECT_EQ(w, 3);
-        EXPECT_EQ(hh, 2);
-        EXPECT_EQ(std::vector<unsigned short>(yuv, yuv + 6), want);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(hh, c.height);
+        std::vector<unsigned short> got(yuv, yuv + count);
+        for (unsigned short& v : got)
+            v &= c.mask;
+        EXPECT_EQ(got, c.want);
         free(yuv);
     }
-}
-
-// Values between integers are truncated, not rounded (each below sits
-// well away from an integer, so single-precision noise cannot move it).
-TEST_F(EdgeCases, YUVValuesAreTruncatedTowardZero)
-{
-    // Grey 128: Y = 128/255 * 219 + 16 = 125.93. Blue in an odd column:
-    // Y = 40.97, V = 128 - 18.214 = 109.79. Yellow: Y = 210.03.
-    SgiHeader h = Header(0, 3, 1, 3);
-    Bytes planes = {128, 0, 255, 128, 0, 255, 128, 255, 0};
-    GLint w, hh;
-    unsigned short* yuv = LoadYUVImage(Write("grey.rgb", PlainFile(h, planes)).c_str(), &w, &hh);
-    ASSERT_NE(yuv, nullptr);
-    EXPECT_EQ(yuv[0] >> 8, 125);
-    EXPECT_EQ(yuv[1] >> 8, 40);
-    EXPECT_EQ(yuv[1] & 0xFF, 109);
-    EXPECT_EQ(yuv[2] >> 8, 210);
-    free(yuv);
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ cmp -s "$work/out" "$work/info.want" || fail "info of im-rgb-rle.rgb: $(cat "$wo
 expect 0 "info of a plain file" "$tool" info "$fixtures/nb-wide-plain.rgb"
 grep -qx 'run-length encoded: no' "$work/out" || fail "info calls a plain file run-length encoded"
 expect 1 "info of a missing file" "$tool" info "$work/missing.rgb"
+expect 0 "info of a 16-bit file" "$tool" info "$fixtures/nb-rgb16-rle.rgb"
+grep -qx 'bytes per channel: 2' "$work/out" || fail "info of a 16-bit file: $(cat "$work/out")"
 
 # ---- decode: netpbm reads our PAM back as the other tool decoded the file ----
 for name in im-rgb-rle nb-rgb-plain im-wide-rle nb-tiny-rle; do
@@ -51,7 +53,14 @@ for name in im-rgb-rle nb-rgb-plain im-wide-rle nb-tiny-rle; do
     pamtopnm <"$work/$name.pam" >"$work/$name.ppm" 2>/dev/null || fail "pamtopnm cannot read decode of $name"
     cmp -s "$work/$name.ppm" "$fixtures/$name.expect.ppm" || fail "decode of $name differs from the other tool's"
 done
-for name in im-rgba-rle im-rgba-plain; do
+# 16-bit samples come out as MAXVAL 65535, compared whole.
+for name in nb-rgb16-rle nb-rgb16-plain im-rgb16-plain; do
+    expect 0 "decode $name" "$tool" decode "$fixtures/$name.rgb" "$work/$name.pam"
+    grep -aqx 'MAXVAL 65535' "$work/$name.pam" || fail "decode of $name is not MAXVAL 65535"
+    pamtopnm <"$work/$name.pam" >"$work/$name.ppm" 2>/dev/null || fail "pamtopnm cannot read decode of $name"
+    cmp -s "$work/$name.ppm" "$fixtures/$name.expect.ppm" || fail "decode of $name differs from the other tool's"
+done
+for name in im-rgba-rle im-rgba-plain im-rgba16-plain; do
     expect 0 "decode $name" "$tool" decode "$fixtures/$name.rgb" "$work/$name.pam"
     grep -aq '^TUPLTYPE RGB_ALPHA$' "$work/$name.pam" || fail "decode of $name is not RGB_ALPHA"
     pamchannel -tupletype=RGB 0 1 2 <"$work/$name.pam" 2>/dev/null | pamtopnm >"$work/$name.ppm" 2>/dev/null
@@ -72,13 +81,62 @@ printf 'P6\n4 4\n255\nabc' >"$work/cut.ppm"
 expect 1 "encode of a cut-short PPM" "$tool" encode "$work/cut.ppm" "$work/cut.rgb"
 printf 'P6\n1 1\n65535\nabcdef' >"$work/deep.ppm"
 expect 1 "encode of a 16-bit PPM" "$tool" encode "$work/deep.ppm" "$work/deep.rgb"
-leftovers=$(ls "$work" | grep -E '^(broken\.pam|missing\.pam|broken\.yuv|enc\.rgb|cut\.rgb|deep\.rgb)' || true)
+# A sample size the format does not define is refused, not guessed at.
+cp "$fixtures/im-rgb-plain.rgb" "$work/three.rgb"
+printf '\003' | dd of="$work/three.rgb" bs=1 seek=3 conv=notrunc 2>/dev/null
+expect 1 "decode of 3 bytes per channel" "$tool" decode "$work/three.rgb" "$work/three.pam"
+grep -q '^Image file has 3 bytes per channel; only 1 and 2 can be read$' "$work/err" ||
+    fail "decode of 3 bytes per channel: $(cat "$work/err")"
+leftovers=$(ls "$work" | grep -E '^(broken\.pam|missing\.pam|broken\.yuv|enc\.rgb|cut\.rgb|deep\.rgb|three\.pam)' || true)
 [ -z "$leftovers" ] || fail "failed runs left files behind: $leftovers"
 
 # An existing OUT is replaced only by a complete new one.
 printf 'keep' >"$work/kept.pam"
 expect 1 "decode over an existing file" "$tool" decode "$work/broken.rgb" "$work/kept.pam"
 [ "$(cat "$work/kept.pam")" = keep ] || fail "a failed decode damaged an existing OUT"
+
+# ---- decode streams: memory does not grow with the height ----
+# One stored row shared by every row-table entry: files of 65535 by 128 and
+# by 512 RGB (0.1 and 0.4 MB), 24 and 96 MiB decoded. rgbtool's peak
+# resident memory may differ between the two by the row tables alone (and
+# the allocator's rounding), and stays far below either picture. Outputs are
+# read in pieces, so this script's own peak (which a child inherits when it
+# starts) stays small.
+python3 - "$tool" "$work" <<'EOF' || fail "streaming decode of shared rows"
+import os, resource, struct, subprocess, sys
+tool, work = sys.argv[1:3]
+x, z = 65535, 3
+row = b"\x7f\x40" * (x // 127) + bytes([x % 127, 0x40]) + b"\x00"
+peaks = {}
+for y in (128, 512):
+    n = y * z
+    first = 512 + 8 * n
+    header = struct.pack(">HBBHHHH", 474, 1, 1, 3, x, y, z).ljust(512, b"\0")
+    path = os.path.join(work, f"shared{y}.rgb")
+    with open(path, "wb") as f:
+        f.write(header + struct.pack(">%dI" % n, *[first] * n) + struct.pack(">%dI" % n, *[len(row)] * n) + row)
+    proc = subprocess.Popen([tool, "decode", path, os.path.join(work, f"shared{y}.pam")])
+    _, status, usage = os.wait4(proc.pid, 0)
+    if status != 0:
+        sys.exit(f"decode of {y} rows failed")
+    peaks[y] = usage.ru_maxrss * 1024
+for y in (128, 512):
+    head = b"P7\nWIDTH 65535\nHEIGHT %d\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n" % y
+    with open(os.path.join(work, f"shared{y}.pam"), "rb") as f:
+        ok = f.read(len(head)) == head
+        count = 0
+        while ok:
+            piece = f.read(1 << 20)
+            if not piece:
+                break
+            ok = piece.count(b"\x40") == len(piece)
+            count += len(piece)
+    if not ok or count != x * y * z:
+        sys.exit(f"decode of {y} shared rows has the wrong content")
+    print(f"{y} rows: peak resident memory {peaks[y] / 2**20:.1f} MiB for {x * y * z / 2**20:.0f} MiB decoded")
+if peaks[512] - peaks[128] > (2 << 20) or peaks[512] > x * 512 * z / 4:
+    sys.exit("peak resident memory grows with the height")
+EOF
 
 # ---- encode: netpbm and ImageMagick read what our writer wrote ----
 src=$fixtures/im-rgb-rle.expect.ppm

@@ -1,7 +1,9 @@
 // libFuzzer target for the SGI reader: each input becomes the whole file
 // (the reader opens by name, so it lives in a memfd reached through
-// /proc/self/fd) and goes through both GL-free loaders. Run it with
+// /proc/self/fd) and goes through both GL-free loaders and the row-of-pixels
+// read that rgbtool decode streams through. Run it with
 // -close_fd_mask=2: the reader's refusals come by the million.
+#include "rawimage.h"
 #include "readtex.h"
 
 #include <stdint.h>
@@ -40,5 +42,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     unsigned short* yuv = LoadYUVImage(InputName, &width, &height);
     free(yuv);
+
+    // Top row first, as rgbtool decode reads; shared rows can declare any
+    // height, so the walk stops after a few megabytes.
+    RawImage* raw = RawImageOpen(InputName);
+    if (raw != nullptr) {
+        int channels = raw->sizeZ < 4 ? raw->sizeZ : 4;
+        size_t rowBytes = (size_t)raw->sizeX * channels * RawImageBytesPerChannel(raw);
+        unsigned char* row = (unsigned char*)malloc(rowBytes);
+        size_t budget = 4u << 20;
+        for (int y = raw->sizeY - 1; row != nullptr && y >= 0 && budget >= rowBytes; y--, budget -= rowBytes) {
+            if (!RawImageGetPixelRow(raw, row, y))
+                break;
+        }
+        free(row);
+        RawImageClose(raw);
+    }
     return 0;
 }
