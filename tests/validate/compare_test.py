@@ -16,9 +16,9 @@ import unittest
 import numpy as np
 from PIL import Image
 
-spec = importlib.util.spec_from_file_location("compare", sys.argv.pop(1))
-compare = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(compare)
+found = importlib.util.spec_from_file_location("compare", sys.argv.pop(1))
+compare = importlib.util.module_from_spec(found)
+found.loader.exec_module(compare)
 
 WIDTH, HEIGHT = 800, 500
 GREY = 76  # the demo's clear colour
