@@ -192,5 +192,10 @@ int main(int argc, char** argv)
         }
     }
     free(rgb);
+    // The window takes the driver's context and buffers with it, so a
+    // leak checker sees what is left of ours.
+    if (AppState.UseDisplayLists)
+        ToggleDisplayLists();
+    glutDestroyWindow(AppState.WindowId);
     return ok ? 0 : 1;
 }
