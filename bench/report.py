@@ -7,6 +7,10 @@ of the ceiling measured in the same run, and the ratio of display lists
 to immediate mode per engine and style; with the start-up times and the
 CPU use. Writes fps.md, fps.csv, fps.png (gnuplot) and bench.md.
 
+renderers: the fps.csv of one run per renderer (bench/run --renderer),
+side by side: each case's median and fraction of that renderer's
+ceiling. Writes renderers.md and renderers.png.
+
 callgrind: from bench/callgrind.sh's dumps, the instructions of a frame
 per group of object files (our code, the C library, GLU, GLUT, the X
 libraries, the GL driver). Writes callgrind.md and callgrind.csv.
@@ -165,6 +169,84 @@ def fps_report(args):
     return 0
 
 
+def renderers_report(args):
+    runs = []
+    for d in args.dirs:
+        with open(os.path.join(d, "fps.csv")) as f:
+            rows = list(csv.DictReader(f))
+        gl = os.path.basename(os.path.normpath(d))
+        with open(os.path.join(d, "bench.md")) as f:
+            for line in f:
+                if line.startswith("Renderer: "):
+                    gl = line[len("Renderer: "):].strip().rstrip(".")
+        runs.append((os.path.basename(os.path.normpath(d)), gl, rows))
+    keys = [(r["engine"], r["style"], r["block"], r["mode"]) for r in runs[0][2]]
+    head = "| engine | style | mode | " + " | ".join(f"{n} FPS | {n} of ceiling" for n, _, _ in runs)
+    rule = "|---|---|---|" + "---:|---:|" * len(runs)
+    if len(runs) > 1:
+        head += " | " + " | ".join(f"{n} / {runs[0][0]}" for n, _, _ in runs[1:])
+        rule += "---:|" * (len(runs) - 1)
+    table = [head + " |", rule]
+    chart_rows = []
+    for key in keys:
+        engine, style, block, mode = key
+        cells, medians = [], []
+        for _, _, rows in runs:
+            row = next((r for r in rows if (r["engine"], r["style"], r["block"], r["mode"]) == key), None)
+            if row is None:
+                cells += ["", ""]
+                medians.append(None)
+                continue
+            cells += ["%s (%s to %s)" % (row["fps_median"], row["fps_min"], row["fps_max"]), row["of_ceiling"]]
+            medians.append(float(row["fps_median"]))
+        ratios = ["%.3f" % (m / medians[0]) if m and medians[0] else "" for m in medians[1:]]
+        label = "ceiling (clear and swap)" if engine == "ceiling" else engine
+        shown_style = "" if engine == "ceiling" else style_label(style, block)
+        shown_mode = "" if engine == "ceiling" else ("display lists" if mode == "lists" else "immediate")
+        table.append(f"| {label} | {shown_style} | {shown_mode} | " + " | ".join(cells + ratios) + " |")
+        if engine != "ceiling":
+            chart_rows.append((f"{engine} {style_label(style, block)} {'lists' if mode == 'lists' else 'imm.'}",
+                               medians))
+    text = ["# Frame rates per renderer", "",
+            *[f"- {n}: {gl}; details in {n}/bench.md" for n, gl, _ in runs], "",
+            "Median FPS of each case (min to max of its five-second windows) and the fraction of the "
+            "renderer's own ceiling, measured one renderer after the other in one run.", "", *table, ""]
+    data = os.path.join(args.out, "renderers-chart.dat")
+    with open(data, "w") as f:
+        for label, medians in chart_rows:
+            f.write('"%s" %s\n' % (label, " ".join("%.3f" % (m or 0.0) for m in medians)))
+    plots = ", ".join(f'"{data}" using {i + 2}' + (":xtic(1)" if i == 0 else "") + f' title "{n}"'
+                      for i, (n, _, _) in enumerate(runs))
+    script = f"""
+set terminal pngcairo size 1400,600 noenhanced font ",10"
+set output "{os.path.join(args.out, 'renderers.png')}"
+set title "Frames per second per case and renderer (medians)"
+set style data histograms
+set style histogram clustered gap 2
+set style fill solid 0.8 border -1
+set ylabel "FPS"
+set yrange [0:*]
+set xtics rotate by -40 scale 0
+set rmargin 12
+set bmargin 11
+set key top right
+set grid ytics
+plot {plots}
+"""
+    try:
+        subprocess.run(["gnuplot"], input=script, text=True, check=True)
+        text += ["Chart: renderers.png.", ""]
+    except (OSError, subprocess.CalledProcessError) as e:
+        print(f"no chart: gnuplot failed ({e})", file=sys.stderr)
+    finally:
+        os.remove(data)
+    with open(os.path.join(args.out, "renderers.md"), "w") as f:
+        f.write("\n".join(text))
+    print("\n".join(text))
+    print(f"Wrote {args.out}/renderers.md")
+    return 0
+
+
 GROUPS = [
     ("C library", re.compile(r"/(libc|libm|ld-linux[^/]*|libstdc\+\+|libgcc_s)\.so")),
     ("GLU", re.compile(r"/libGLU\.so")),
@@ -258,6 +340,10 @@ def main(argv):
     p.add_argument("--busy", default="")
     p.add_argument("--idle", default="")
     p.set_defaults(run=fps_report)
+    r = sub.add_parser("renderers")
+    r.add_argument("--out", required=True)
+    r.add_argument("dirs", nargs="+")
+    r.set_defaults(run=renderers_report)
     c = sub.add_parser("callgrind")
     c.add_argument("--ours", required=True)
     c.add_argument("--frames", type=int, required=True)

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs when any is missing: as root it
 # installs them, otherwise it prints the one apt-get line to run and stops.
-# Usage: scripts/deps.sh run|test|bench
+# Usage: scripts/deps.sh run|test|bench|validate
 set -euo pipefail
 
 build=(cmake g++ make python3-glad freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
 display=(xvfb xauth x11-apps xdotool imagemagick)
+# The validation compares pictures with Debian's Python, Pillow and numpy;
+# the test command also runs it on zink, which needs lavapipe.
+validate=(python3 python3-pil python3-numpy)
 case "${1:-run}" in
   run) packages=("${build[@]}" "${display[@]}") ;;
-  test) packages=("${build[@]}" "${display[@]}" libgtest-dev netpbm valgrind clang libclang-rt-14-dev) ;;
-  bench) packages=("${build[@]}" "${display[@]}" libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev) ;;
-  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+  test) packages=("${build[@]}" "${display[@]}" libgtest-dev netpbm valgrind clang libclang-rt-14-dev "${validate[@]}" mesa-vulkan-drivers) ;;
+  bench) packages=("${build[@]}" "${display[@]}" libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev mesa-vulkan-drivers) ;;
+  validate) packages=("${build[@]}" "${display[@]}" "${validate[@]}") ;;
+  *) echo "usage: $0 run|test|bench|validate" >&2; exit 2 ;;
 esac
 
 missing=()
