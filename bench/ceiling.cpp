@@ -5,17 +5,20 @@
 #include <glad/gl.h>
 #include <GL/freeglut.h>
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-static int ReportTime = 0;  // milliseconds
+// GLUT's int count goes negative after 2^31 ms; read unsigned, as the demo
+// reads it, the difference stays right across the wrap.
+static uint32_t ReportTime = 0;  // milliseconds
 static int ReportFrames = 0;
 
 static void Display()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Counted as the demo counts: every frame, a line after 5000 ms or more.
-    int now = glutGet(GLUT_ELAPSED_TIME);
+    uint32_t now = (uint32_t)glutGet(GLUT_ELAPSED_TIME);
     ReportFrames++;
     if (now - ReportTime >= 5000) {
         float seconds = (float)((now - ReportTime) / 1000.0);
