@@ -21,9 +21,9 @@ COMMANDS=(
   "d 3 mode 2"
 )
 
-# command KEY ENTRY: the command once, the way this run gives commands;
+# run_command KEY ENTRY: the command once, the way this run gives commands;
 # give KEY ENTRY: the same after a quiet pause.
-command() {
+run_command() {
   if [ "$BY" = menu ]; then
     menu "$2" || fail "menu entry $2 could not be picked"
   else
@@ -32,7 +32,7 @@ command() {
 }
 give() {
   quiet
-  command "$@"
+  run_command "$@"
 }
 
 # moving NAME: the crank turns, so a later frame shows another picture.
@@ -50,7 +50,7 @@ watch_gl "$WORK/glwatch.txt"
 engine_start "$(dirname "$ENGINE")"
 
 check_eq "the crank turns at start-up: the picture changes" 1 "$(moving start)"
-command a 0
+run_command a 0
 shot stopped
 mark
 nothing_drawn "${BY} a: the crank stands still"

@@ -19,9 +19,9 @@ LOG="$WORK/memcheck.txt"
 # deadline is stretched by it.
 SLOWDOWN=20
 
+watch_gl "$WORK/glwatch.txt"
 # The software rasterizer on one thread: memcheck serializes threads
 # anyway, and fewer of them start faster.
-watch_gl "$WORK/glwatch.txt"
 ENGINE_ENV+=(LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1
   valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
   --errors-for-leak-kinds=definite,indirect,possible --show-leak-kinds=definite,indirect,possible
