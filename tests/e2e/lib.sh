@@ -175,10 +175,19 @@ keys() {
   engine_keys "$ENGINE_ID" "$@"
 }
 # The menu's window has events of its own, which glwatch leaves out;
-# engine_menu itself waits until the menu has gone.
+# engine_menu itself waits until the menu has gone, by which time the demo
+# has taken all that came before the click that picked the entry. The
+# uncovered window is then told to draw again: a pointer motion sent
+# after that, which asks for nothing, shows when the demo has taken that
+# too. A frame must follow the mark of before the menu.
 menu() {
   mark
-  engine_menu "$ENGINE_ID" "$@"
+  engine_menu "$ENGINE_ID" "$@" || return 1
+  local _
+  read -r _ MARK_EVENTS _ < <(live)
+  SENT=0
+  DRAWN=0
+  move 400 250 quiet
 }
 # drag BUTTON X1 Y1 X2 Y2 [STEPS]: the move to the start, the press, a
 # motion each step (these ask for frames) and the release.
