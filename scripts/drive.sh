@@ -1,28 +1,75 @@
 # Sourced by the scripts that run the real demo: find its window, type on
 # it, and take screenshots of it. Needs DISPLAY, xdotool, xwd and convert.
+#
+# Every wait is a condition polled against a deadline. Deadlines are given
+# for a plain run and multiplied by SLOWDOWN, the one factor by which a
+# script says its demo runs slower (memcheck.sh sets it).
+SLOWDOWN=${SLOWDOWN:-1}
+POLL=0.05  # seconds between two looks at a condition
+
+# Milliseconds on the wall clock.
+now_ms() {
+  local t=${EPOCHREALTIME/[.,]/}
+  echo $((t / 1000))
+}
+
+# ms_of SECONDS: SECONDS (a decimal figure) in milliseconds.
+ms_of() {
+  local s=$1 whole frac=""
+  whole=${s%%.*}
+  [[ $s == *.* ]] && frac=${s#*.}
+  frac="${frac}000"
+  echo $((10#${whole:-0} * 1000 + 10#${frac:0:3}))
+}
+
+# poll_until SECONDS COMMAND...: runs COMMAND until it succeeds, for at
+# most SECONDS times SLOWDOWN; fails if it never did.
+poll_until() {
+  local deadline=$(($(now_ms) + $(ms_of "$1") * SLOWDOWN))
+  shift
+  while :; do
+    "$@" && return 0
+    [ "$(now_ms)" -ge "$deadline" ] && break
+    sleep "$POLL"
+  done
+  "$@"
+}
+
+# holds SECONDS COMMAND...: COMMAND succeeds every time it is tried over
+# SECONDS times SLOWDOWN; fails as soon as it does not.
+holds() {
+  local deadline=$(($(now_ms) + $(ms_of "$1") * SLOWDOWN))
+  shift
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    "$@" || return 1
+    sleep "$POLL"
+  done
+  "$@"
+}
+
+# The id of the mapped window named $1, if there is one.
+mapped_window() {
+  xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
 
 # Waits (up to $1 seconds, default 10) until the demo's window is mapped
 # and prints its id.
 engine_window() {
-  local id=""
-  for _ in $(seq 1 $((${1:-10} * 10))); do
-    id=$(xdotool search --onlyvisible --name '^OpenGL Engine Demo$' 2>/dev/null | head -n 1) || true
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
+  poll_until "${1:-10}" demo_window_mapped || return 1
+  mapped_window '^OpenGL Engine Demo$'
+}
+demo_window_mapped() {
+  [ -n "$(mapped_window '^OpenGL Engine Demo$')" ]
 }
 
-# With no window manager the focus follows the pointer, so the pointer goes
-# over the window before the keys are typed through XTEST.
+# Types the keys on the window. The focus is put on it first: with no
+# window manager it would otherwise follow the pointer.
 engine_keys() {
   local id=$1; shift
-  xdotool mousemove --window "$id" 400 250
   xdotool windowfocus --sync "$id" 2>/dev/null || true
   local key
   for key in "$@"; do
     xdotool key --clearmodifiers "$key"
-    sleep 0.2
   done
 }
 
@@ -34,64 +81,61 @@ engine_screenshot() {
 
 # Waits (up to $2 seconds) until file $1 has a line matching $3.
 wait_for_line() {
-  local file=$1 seconds=$2 pattern=$3
-  local tries=$((seconds * 10))
-  for _ in $(seq 1 "$tries"); do
-    grep -q -E "$pattern" "$file" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
+  poll_until "$2" grep -q -E "$3" "$1" 2>/dev/null
 }
 
 # Presses button $2 at window pixel ($3, $4), moves to ($5, $6) in $7 steps
-# (default 10), one motion event each, and releases it there.
+# (default 10), one motion event each, and releases it there. Each point
+# differs from the one before, so each step is one motion event.
 engine_drag() {
   local id=$1 button=$2 x1=$3 y1=$4 x2=$5 y2=$6 steps=${7:-10}
-  xdotool mousemove --window "$id" "$x1" "$y1" mousedown "$button"
-  local i
+  local moves=() i
   for i in $(seq 1 "$steps"); do
-    xdotool mousemove --window "$id" $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
-    sleep 0.02
+    moves+=(mousemove --window "$id" $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps)))
   done
-  xdotool mouseup "$button"
+  xdotool mousemove --window "$id" "$x1" "$y1" mousedown "$button" "${moves[@]}" mouseup "$button"
+}
+
+# The pop-up menu's own window while it is mapped: "ID X Y WIDTH HEIGHT".
+MENU_NAME='^freeglut menu$'
+menu_geometry() {
+  local menu X Y WIDTH HEIGHT SCREEN WINDOW
+  menu=$(mapped_window "$MENU_NAME")
+  [ -n "$menu" ] || return 1
+  eval "$(xdotool getwindowgeometry --shell "$menu")"
+  echo "$menu $X $Y $WIDTH $HEIGHT"
+}
+menu_shown() {
+  [ -n "$(mapped_window "$MENU_NAME")" ]
+}
+menu_gone() {
+  ! menu_shown
 }
 
 # Opens the pop-up menu with the right button on the window's last column,
-# so that it unfolds over the empty screen beside the window, finds it
-# there on a screenshot of the screen, and picks entry $2 (0 is the top
-# one) of its $3 entries (default 8) with the left button. The rows are
-# all of one height, so the menu's height over the count places each.
+# so that it unfolds over the empty screen beside the window, and picks
+# entry $2 (0 is the top one) of its $3 entries (default 8) with the left
+# button. The menu's own window gives its place; the rows are all of one
+# height, so its height over the count places each. A right click that
+# brought no menu is given again, a few times. Ends when the menu has gone.
 engine_menu() {
   local id=$1 index=$2 count=${3:-8}
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$id")"
-  local screen_w screen_h
-  read -r screen_w screen_h < <(xdotool getdisplaygeometry)
-  local px=$((X + WIDTH - 1)) py=$((Y + 10))
-  xdotool mousemove "$px" "$py" click 3
-  sleep 0.3
-  # Freeglut draws the menu whole once the pointer is over it.
-  xdotool mousemove $((px + 8)) $((py + 4))
-  sleep 0.3
-  # The same box on two screenshots in a row: a menu still being drawn
-  # would place the rows wrongly.
-  local box="" previous=""
-  for _ in $(seq 1 30); do
-    box=$(xwd -silent -root | convert xwd:- -crop "$((screen_w - X - WIDTH))x${screen_h}+$((X + WIDTH))+0" +repage \
-      -bordercolor black -border 1 -format '%@' info: 2>/dev/null)
-    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[2]}" -ge "$count" ] &&
-      [ "$box" = "$previous" ] && break
-    previous=$box
-    box=""
-    sleep 0.2
+  local px=$((X + WIDTH - 1)) py=$((Y + 10)) attempt menu mx my mw mh
+  for attempt in 1 2 3; do
+    xdotool mousemove "$px" "$py" click 3
+    poll_until 10 menu_shown && break
+    echo "no menu after right click $attempt" >&2
   done
-  if [ -z "$box" ]; then
+  if ! read -r menu mx my mw mh < <(menu_geometry) || [ "$mx" -lt $((X + WIDTH - 1)) ] || [ "$mh" -lt "$count" ]; then
     echo "the pop-up menu did not appear beside the window" >&2
     return 1
   fi
-  local menu_h=${BASH_REMATCH[2]} menu_top=$((BASH_REMATCH[4] - 1))
-  local y=$((menu_top + (2 * index + 1) * menu_h / (2 * count)))
-  xdotool mousemove $((X + WIDTH + 8)) "$y"
-  sleep 0.2
-  xdotool click 1
+  local y=$((my + (2 * index + 1) * mh / (2 * count)))
+  xdotool mousemove $((mx + 8)) "$y" click 1
+  if ! poll_until 10 menu_gone; then
+    echo "the pop-up menu stayed open after the click on entry $index" >&2
+    return 1
+  fi
 }

@@ -8,14 +8,16 @@ start_xvfb() {
   dir=$(mktemp -d)
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/log" 2>&1 &
   XVFB_PID=$!
-  for _ in $(seq 1 100); do
+  # Thirty seconds for the server to accept connections, by the wall clock.
+  local deadline=$((${EPOCHREALTIME/[.,]/} / 1000 + 30000))
+  while [ $((${EPOCHREALTIME/[.,]/} / 1000)) -lt "$deadline" ]; do
     if [ -s "$dir/display" ]; then
       export DISPLAY=":$(tr -dc 0-9 <"$dir/display")"
       rm -rf "$dir"
       return 0
     fi
     kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.1
+    sleep 0.05  # between two looks at the display file
   done
   echo "could not start Xvfb:" >&2
   cat "$dir/log" >&2

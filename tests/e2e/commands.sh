@@ -21,51 +21,55 @@ COMMANDS=(
   "d 3 mode 2"
 )
 
-# give KEY ENTRY: the command once, the way this run gives commands.
-give() {
-  sleep "${NEXT_QUIET:-$QUIET}"
-  NEXT_QUIET=""
+# run_command KEY ENTRY: the command once, the way this run gives commands;
+# give KEY ENTRY: the same after a quiet pause.
+run_command() {
   if [ "$BY" = menu ]; then
     menu "$2" || fail "menu entry $2 could not be picked"
-    NEXT_QUIET=4.3
   else
     keys "$1"
   fi
 }
+give() {
+  quiet
+  run_command "$@"
+}
 
+# moving NAME: the crank turns, so a later frame shows another picture.
+# Whole-degree steps may give a few frames in a row alike.
+picture_moved() {
+  snap "$1-b"
+  [ "$(differ "$1-a" "$1-b")" -gt 0 ]
+}
 moving() {
   snap "$1-a"
-  sleep 1
-  snap "$1-b"
-  differ "$1-a" "$1-b"
+  if poll_until "$STEP_WAIT" picture_moved "$1"; then echo 1; else echo 0; fi
 }
 
 watch_gl "$WORK/glwatch.txt"
 engine_start "$(dirname "$ENGINE")"
 
-check_cmp "the crank turns at start-up: pixels changed in a second" "$(moving start)" gt 0
-give a 0
+check_eq "the crank turns at start-up: the picture changes" 1 "$(moving start)"
+run_command a 0
 shot stopped
 mark
-sleep 1
+nothing_drawn "${BY} a: the crank stands still"
 snap stopped-later
 check_eq "${BY} a: the picture stands still" 0 "$(differ stopped stopped-later)"
-check_eq "${BY} a: no frame is drawn while it stands still" "$MARK" "$(frames)"
-MARK=""
 
 # 'r' is key-only. 72 steps of 5 degrees are a whole turn, 36 half of one.
 # The information line's rate changes in such a burst of frames; the
 # pictures are compared above it.
 if [ "$BY" = key ]; then
   turn() {
+    mark
+    sends "$1"
     # shellcheck disable=SC2046
     xdotool key --delay 5 $(printf 'r %.0s' $(seq 1 "$1"))
   }
-  mark
   turn 36
   shot half-turn
   check_cmp "key r 36 times: half a turn shows another picture" "$(differ stopped half-turn "$(model_region stopped)")" gt 1000
-  mark
   turn 36
   shot whole-turn
   # Rounding at 360 degrees more may move an edge pixel; a degree off
@@ -74,7 +78,9 @@ if [ "$BY" = key ]; then
     "$(differ stopped whole-turn "$(model_region stopped)")" le 50
 fi
 
-# Two quiet frames make the text predictable from here on.
+# Two quiet frames make the text predictable from here on: the first
+# pause ends a burst of frames, the second follows a frame that closed a
+# rate window.
 quiet_keys r
 shot stepped
 check_cmp "key r: the crank steps" "$(differ stopped stepped "$(model_region stepped)")" gt 100
@@ -87,11 +93,9 @@ check_cmp "the information line is drawn" "$base_whites" gt 100
 # Keys without a command ask for no frame at all.
 if [ "$BY" = key ]; then
   for key in A c 5 space; do
-    mark
-    engine_keys "$ENGINE_ID" "$key"
-    sleep 0.7
+    keys "$key"
+    nothing_drawn "key $key"
     snap "ignored-$key"
-    check_eq "key $key: no frame is drawn" "$MARK" "$(frames)"
     check_eq "key $key: nothing changes" 0 "$(differ base "ignored-$key")"
   done
 fi
@@ -128,5 +132,6 @@ for row in "${COMMANDS[@]}"; do
 done
 
 give a 0
-check_cmp "${BY} a again: the crank turns again" "$(moving restarted)" gt 0
+fresh restarting
+check_eq "${BY} a again: the crank turns again" 1 "$(moving restarted)"
 finish

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# How the real demo ends: Esc and the menu's "Exit" end it with status 0;
-# a reflection image that is missing or cannot be read ends it at start-up
-# with its one-line message and status 1, before any frame is swapped
-# (glwatch, preloaded, counts the swaps). The image cases run in a
-# directory of their own, so they need the installed image to be absent.
-# Usage: exits.sh ENGINE GLWATCH
+# How the real demo ends. "commands": Esc and the menu's "Exit" end it
+# with status 0. "images": a reflection image that is missing or cannot
+# be read ends it at start-up with its one-line message and status 1,
+# before any frame is swapped (glwatch, preloaded, counts the swaps).
+# Those cases run in a directory of their own, with the installed image
+# out of sight; where it cannot be hidden the script reports a skip.
+# Usage: exits.sh commands|images ENGINE GLWATCH
 source "$(dirname "$0")/lib.sh"
-ENGINE=$1
-GLWATCH=$2
+CASES=$1
+ENGINE=$2
+GLWATCH=$3
 BUILD_DIR=$(dirname "$ENGINE")
-INSTALLED=/usr/local/share/tavolin/reflect.rgb
-MESSAGE="Error: couldn't load texture image file $INSTALLED"
+MESSAGE="Error: couldn't load texture image file $INSTALLED_IMAGE"
 
 # case  the image in the run directory  how the demo is told to end
 EXITS=(
@@ -36,17 +37,30 @@ image_dir() {
   echo "$dir"
 }
 
+case $CASES in
+  commands) ;;
+  images)
+    if ! without_installed_image; then
+      skip "$INSTALLED_IMAGE is installed and cannot be hidden here (needs root and unshare), so the demo never reads the image beside it"
+      finish
+    fi
+    ;;
+  *)
+    echo "usage: $0 commands|images ENGINE GLWATCH" >&2
+    exit 2
+    ;;
+esac
+
 for row in "${EXITS[@]}"; do
   read -r name image ending <<<"$row"
+  [ "$ending" = - ] && [ "$CASES" = commands ] && continue
+  [ "$ending" != - ] && [ "$CASES" = images ] && continue
   report="$WORK/glwatch-$name.txt"
   watch_gl "$report"
   dir=$(image_dir "$image")
   if [ "$ending" = - ]; then
-    if [ -e "$INSTALLED" ]; then
-      echo "skip $name: $INSTALLED is installed, so the demo never reads the one beside it"
-      continue
-    fi
-    (cd "$dir" && exec "${ENGINE_ENV[@]}" timeout 30 "$ENGINE" -geometry 800x500+0+0) \
+    # The time limit only ends a demo that wrongly starts.
+    (cd "$dir" && exec "${WITHOUT_INSTALLED[@]}" "${ENGINE_ENV[@]}" timeout 60 "$ENGINE" -geometry 800x500+0+0) \
       >"$WORK/stdout-$name.txt" 2>"$WORK/stderr-$name.txt"
     status=$?
     check_eq "$name image: exit status" 1 "$status"
@@ -54,13 +68,14 @@ for row in "${EXITS[@]}"; do
     check_eq "$name image: frames swapped" 0 "$(watched swaps "$report")"
   else
     engine_start "$dir"
-    sleep 1
+    # Nothing is printed before the first rate report, five seconds on.
+    holds 1 test ! -s "$WORK/stdout.txt"
     if [ "$ending" = menu ]; then
       engine_menu "$ENGINE_ID" 7 || fail "$name: the menu's Exit could not be picked"
     else
       engine_keys "$ENGINE_ID" Escape
     fi
-    engine_wait_exit 10
+    engine_wait_exit "$EXIT_WAIT"
     cp "$WORK/stdout.txt" "$WORK/stdout-$name.txt"
     check_eq "$name: exit status" 0 "${ENGINE_STATUS:-still running}"
     check_eq "$name: nothing on standard output in its first second" "" "$(cat "$WORK/stdout.txt")"

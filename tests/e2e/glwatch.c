@@ -5,12 +5,18 @@
 // out and not yet deleted. The demo
 // reaches GL only through pointers that GLUT looks up with
 // glXGetProcAddressARB, so the list calls are wrapped at that lookup.
-// At exit it writes "name value" lines to the file named by GLWATCH_REPORT;
-// while it runs, the file named by GLWATCH_SWAPS holds the swap count, so
-// a test can wait for the frame that follows its input.
+// At exit it writes "name value" lines to the file named by GLWATCH_REPORT.
+// While it runs, the file named by GLWATCH_SWAPS holds one line, "SWAPS
+// EVENTS EVENTS_AT_SWAP WIDTH HEIGHT": the frames swapped, the events a
+// test sends (key presses, button presses and releases, pointer motions,
+// new sizes) that GLUT has taken from its queue for the demo's window, how
+// many of those it had taken when the last frame was swapped, and the
+// window's size that GLUT last took before that frame. So a test knows when the demo has had its input and whether
+// a frame has followed it, rather than guessing how long either takes.
 #define _GNU_SOURCE
 #include <GL/gl.h>
 #include <GL/glx.h>
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -29,6 +35,7 @@ static struct {
     void (*swapBuffers)(Display*, GLXDrawable);
     void (*genTextures)(GLsizei, GLuint*);
     void (*clearColor)(GLclampf, GLclampf, GLclampf, GLclampf);
+    int (*nextEvent)(Display*, XEvent*);
 } Real;
 
 static struct {
@@ -37,7 +44,9 @@ static struct {
     long generated, deleted, strayDeletes, liveCount, maxLive;
     long switchOffs, leftAfterSwitchOff;  // deletions seen by the next swap
     int deletedSinceSwap;
-    long swaps;
+    long swaps, events, eventsAtSwap;
+    int width, height, widthAtSwap, heightAtSwap;
+    GLXDrawable window;
     int swapsFd;  // -1: no live count wanted
     struct timespec loaded, firstSwap, firstGenTextures, firstClearColor;
 } Watch = { .swapsFd = -1 };
@@ -155,26 +164,76 @@ Proc glXGetProcAddress(const GLubyte* name)
     return Wrap(name, Real.getProcAddress(name));
 }
 
+// The live line. The sizes may shrink, so the line is padded to one
+// length and each write covers the one before.
+static void WriteLive(void)
+{
+    if (Watch.swapsFd < 0)
+        return;
+    char text[96];
+    int n = snprintf(text, sizeof text, "%ld %ld %ld %d %d", Watch.swaps, Watch.events, Watch.eventsAtSwap,
+                     Watch.widthAtSwap, Watch.heightAtSwap);
+    if (n < 0 || n > 78)
+        return;
+    memset(text + n, ' ', (size_t)(79 - n));
+    text[79] = '\n';
+    n = 80;
+    if (pwrite(Watch.swapsFd, text, (size_t)n, 0) != n)
+        Watch.swapsFd = -1;
+}
+
 void glXSwapBuffers(Display* dpy, GLXDrawable drawable)
 {
     if (Real.swapBuffers == NULL)
         Real.swapBuffers = (void (*)(Display*, GLXDrawable))Next("glXSwapBuffers");
     Real.swapBuffers(dpy, drawable);
+    // GLUT draws its pop-up menu with GL in a window of its own; only the
+    // demo's window, the first one drawn, has frames.
+    if (Watch.swaps == 0)
+        Watch.window = drawable;
+    else if (drawable != Watch.window)
+        return;
     if (Watch.swaps++ == 0)
         Note(&Watch.firstSwap);
-    if (Watch.swapsFd >= 0) {
-        // The count only grows, so each write covers the one before.
-        char text[32];
-        int n = snprintf(text, sizeof text, "%ld\n", Watch.swaps);
-        if (pwrite(Watch.swapsFd, text, (size_t)n, 0) != n)
-            Watch.swapsFd = -1;
-    }
+    Watch.eventsAtSwap = Watch.events;
+    Watch.widthAtSwap = Watch.width;
+    Watch.heightAtSwap = Watch.height;
+    WriteLive();
     // A switch-off deletes every list in one command, before the next frame.
     if (Watch.deletedSinceSwap) {
         Watch.switchOffs++;
         Watch.leftAfterSwitchOff += Watch.liveCount;
         Watch.deletedSinceSwap = 0;
     }
+}
+
+// GLUT takes every event from its queue here. Key releases are left out:
+// the demo has no handler for them, and they may come after the frame
+// that the press brought. Events of the menu's window are left out too.
+int XNextEvent(Display* dpy, XEvent* event)
+{
+    if (Real.nextEvent == NULL)
+        Real.nextEvent = (int (*)(Display*, XEvent*))Next("XNextEvent");
+    int result = Real.nextEvent(dpy, event);
+    switch (event->type) {
+    case KeyPress:
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case ConfigureNotify:
+        if (Watch.swaps == 0 || event->xany.window != Watch.window)
+            break;
+        if (event->type == ConfigureNotify) {
+            Watch.width = event->xconfigure.width;
+            Watch.height = event->xconfigure.height;
+        }
+        Watch.events++;
+        WriteLive();
+        break;
+    default:
+        break;
+    }
+    return result;
 }
 
 static long long Nanoseconds(struct timespec t)

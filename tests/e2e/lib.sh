@@ -14,10 +14,22 @@ source "$TOP/scripts/drive.sh"
 SCRIPT_NAME=$(basename "$0" .sh)
 WORK=$(mktemp -d)
 FAILURES=0
+SKIPPED=""
 ENGINE_PID=""
 ENGINE_ID=""
 ENGINE_STATUS=""
-WINDOW_WAIT=10  # seconds for the window to appear
+# The exit status that tells CTest a script could not run its case
+# (SKIP_RETURN_CODE in the CMakeLists).
+SKIP_STATUS=77
+# Deadlines of a plain run, in seconds (SLOWDOWN scales them): for the
+# window to appear, for the demo to take input or draw a frame, and for
+# it to end.
+WINDOW_WAIT=30
+STEP_WAIT=30
+EXIT_WAIT=30
+# A negative check ("no frame is drawn") watches this long after the demo
+# has taken its input: a frame it asked for would come within it.
+NOTHING_WATCH=2
 
 e2e_cleanup() {
   if [ -n "$ENGINE_PID" ] && kill -0 "$ENGINE_PID" 2>/dev/null; then
@@ -32,6 +44,13 @@ trap e2e_cleanup EXIT
 fail() {
   echo "FAIL $*"
   FAILURES=$((FAILURES + 1))
+}
+
+# skip WHY: the case cannot be run here; the script ends as skipped
+# unless a check has failed.
+skip() {
+  echo "SKIP $*"
+  SKIPPED="${SKIPPED}${SKIPPED:+; }$*"
 }
 
 # check WHAT EXPECTED OBSERVED: string equality.
@@ -54,6 +73,10 @@ finish() {
     echo "$FAILURES check(s) failed; screenshots and output in $keep"
     exit 1
   fi
+  if [ -n "$SKIPPED" ]; then
+    echo "skipped: $SKIPPED"
+    exit "$SKIP_STATUS"
+  fi
   echo "all checks passed"
   exit 0
 }
@@ -66,43 +89,123 @@ SANITIZER_OPTIONS="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 ENGINE_ENV=(env "$SANITIZER_OPTIONS")
 
 # watch_gl REPORT: the demo runs with glwatch preloaded (its path in
-# GLWATCH), which writes what it saw to REPORT at exit and keeps its swap
-# count in SWAPS meanwhile. A sanitized build has its runtime loaded after
+# GLWATCH), which writes what it saw to REPORT at exit and keeps its live
+# counts in LIVE meanwhile. A sanitized build has its runtime loaded after
 # glwatch, which it accepts when told so.
-SWAPS=""
+LIVE=""
 watch_gl() {
-  SWAPS="$WORK/swaps.txt"
-  ENGINE_ENV=(env "LD_PRELOAD=$GLWATCH" "GLWATCH_REPORT=$1" "GLWATCH_SWAPS=$SWAPS"
+  LIVE="$WORK/live.txt"
+  ENGINE_ENV=(env "LD_PRELOAD=$GLWATCH" "GLWATCH_REPORT=$1" "GLWATCH_SWAPS=$LIVE"
     "$SANITIZER_OPTIONS:verify_asan_link_order=0")
 }
 
-# The frames swapped so far, with glwatch preloaded.
-frames() {
-  local n=0
-  [ -n "$SWAPS" ] && [ -s "$SWAPS" ] && read -r n <"$SWAPS"
-  echo "${n:-0}"
+# glwatch's live line, "SWAPS EVENTS EVENTS_AT_SWAP WIDTH HEIGHT" (zeros
+# before the first frame). It is rewritten in place, so a line read twice
+# alike is taken as whole.
+live() {
+  local a="" b="" n
+  if [ -n "$LIVE" ] && [ -s "$LIVE" ]; then
+    for n in 1 2 3 4 5; do
+      read -r a <"$LIVE"
+      read -r b <"$LIVE"
+      [ "$a" = "$b" ] && break
+    done
+  fi
+  # shellcheck disable=SC2086
+  set -- $a
+  echo "${1:-0} ${2:-0} ${3:-0} ${4:-0} ${5:-0}"
 }
 
-# Input that should bring a frame: `shot` then waits for a frame swapped
-# after it, however loaded the machine, before it looks.
-MARK=""
-mark() {
-  MARK=$(frames)
+# The frames swapped so far.
+frames() {
+  local n _
+  read -r n _ < <(live)
+  echo "$n"
 }
+
+# Input and the frames it brings. `mark` notes the frames and the events
+# taken so far; each input helper then adds what it sends to SENT, and
+# to DRAWN the events up to the last one that asks for a frame. `taken`
+# waits until the demo has taken all that was sent, `drawn` until a frame
+# has also been swapped after the last event that asks for one.
+MARK=""
+MARK_EVENTS=0
+SENT=0
+DRAWN=0
+mark() {
+  local _
+  read -r MARK MARK_EVENTS _ < <(live)
+  SENT=0
+  DRAWN=0
+}
+sends() {
+  SENT=$((SENT + $1))
+  [ "${2:-draws}" = draws ] && DRAWN=$SENT
+  return 0
+}
+all_taken() {
+  local _ events
+  read -r _ events _ < <(live)
+  [ "$events" -ge $((MARK_EVENTS + SENT)) ]
+}
+frame_after_input() {
+  local swaps events at_swap _
+  read -r swaps events at_swap _ < <(live)
+  [ "$swaps" -gt "$MARK" ] && [ "$at_swap" -ge $((MARK_EVENTS + DRAWN)) ] && [ "$events" -ge $((MARK_EVENTS + SENT)) ]
+}
+taken() {
+  poll_until "$STEP_WAIT" all_taken
+}
+drawn() {
+  poll_until "$STEP_WAIT" frame_after_input
+}
+
+# Key presses that typing KEY makes: Shift comes first for a capital.
+presses() {
+  case $1 in
+    [A-Z]) echo 2 ;;
+    *) echo 1 ;;
+  esac
+}
+
 keys() {
   mark
+  local key
+  for key in "$@"; do sends "$(presses "$key")"; done
   engine_keys "$ENGINE_ID" "$@"
 }
+# The menu's window has events of its own, which glwatch leaves out;
+# engine_menu itself waits until the menu has gone, by which time the demo
+# has taken all that came before the click that picked the entry. The
+# uncovered window is then told to draw again: a pointer motion sent
+# after that, which asks for nothing, shows when the demo has taken that
+# too. A frame must follow the mark of before the menu.
 menu() {
   mark
-  engine_menu "$ENGINE_ID" "$@"
+  engine_menu "$ENGINE_ID" "$@" || return 1
+  local _
+  read -r _ MARK_EVENTS _ < <(live)
+  SENT=0
+  DRAWN=0
+  move 400 250 quiet
 }
+# drag BUTTON X1 Y1 X2 Y2 [STEPS]: the move to the start, the press, a
+# motion each step (these ask for frames) and the release.
 drag() {
   mark
+  sends $((2 + ${6:-10}))
+  sends 1 quiet
   engine_drag "$ENGINE_ID" "$@"
+}
+# move X Y [quiet]: the pointer to window pixel (X, Y), one motion event;
+# "quiet" when it asks for no frame.
+move() {
+  sends 1 "${3:-draws}"
+  xdotool mousemove --window "$ENGINE_ID" "$1" "$2"
 }
 resize() {
   mark
+  sends 1
   xdotool windowsize "$ENGINE_ID" "$1" "$2" 2>/dev/null
 }
 
@@ -112,10 +215,10 @@ watched() {
 }
 
 # engine_start DIR [GLUT ARGS...]: runs the demo in DIR (where it finds
-# reflect.rgb), records its output, and waits for its window. Without
-# arguments it gets -geometry 800x500+0+0: with no window manager freeglut
-# leaves an unplaced window one pixel off the screen. "--bare" runs it
-# with no arguments at all.
+# reflect.rgb), records its output, and waits for its window and, with
+# glwatch, its first frame. Without arguments it gets -geometry
+# 800x500+0+0: with no window manager freeglut leaves an unplaced window
+# one pixel off the screen. "--bare" runs it with no arguments at all.
 engine_start() {
   local dir=$1; shift
   if [ $# -eq 0 ]; then
@@ -131,19 +234,27 @@ engine_start() {
     cat "$WORK/stdout.txt" "$WORK/stderr.txt"
     finish
   fi
-  sleep 0.5
+  MARK=0
+  MARK_EVENTS=0
+  SENT=0
+  DRAWN=0
+  if [ -n "$LIVE" ] && ! drawn; then
+    fail "the demo drew no frame in its window"
+    finish
+  fi
+  MARK=""
 }
 
-# Waits up to $1 seconds for the demo to end and sets ENGINE_STATUS (empty
-# when it is still running, then it is killed).
+engine_ended() {
+  local state
+  state=$(awk '{print $3}' "/proc/$ENGINE_PID/stat" 2>/dev/null) || return 0
+  [ "$state" = Z ]
+}
+
+# Waits up to $1 seconds (SLOWDOWN scales them) for the demo to end and
+# sets ENGINE_STATUS (empty when it is still running, then it is killed).
 engine_wait_exit() {
-  local tries=$(($1 * 10)) state
-  for _ in $(seq 1 "$tries"); do
-    state=$(awk '{print $3}' "/proc/$ENGINE_PID/stat" 2>/dev/null) || state=Z
-    [ "$state" = Z ] && break
-    sleep 0.1
-  done
-  if [ "${state:-Z}" = Z ]; then
+  if poll_until "$1" engine_ended; then
     wait "$ENGINE_PID"
     ENGINE_STATUS=$?
   else
@@ -155,9 +266,7 @@ engine_wait_exit() {
 }
 
 engine_alive() {
-  local state
-  state=$(awk '{print $3}' "/proc/$ENGINE_PID/stat" 2>/dev/null) || return 1
-  [ "$state" != Z ]
+  ! engine_ended
 }
 
 # snap NAME: the window now, as $WORK/NAME.png.
@@ -165,26 +274,70 @@ snap() {
   engine_screenshot "$ENGINE_ID" "$WORK/$1.png"
 }
 
-# shot NAME: the window once the frame after the last marked input has
-# been swapped and the picture has stopped changing (the animation off).
+# fresh NAME: the window once a frame has been swapped after the input
+# since the mark (the animation may run on).
+fresh() {
+  drawn || fail "$1: no frame was drawn after the input"
+  MARK=""
+  snap "$1"
+}
+
+# shot NAME: the window once the demo has taken the input since the mark
+# and drawn the frame after it, and two screenshots in a row, with no frame
+# swapped between them, are alike (the animation off). Without a mark it
+# waits for the picture alone.
 shot() {
-  local out="$WORK/$1.png" prev="$WORK/.prev.png"
-  if [ -n "$MARK" ] && [ -n "$SWAPS" ]; then
-    for _ in $(seq 1 300); do
-      [ "$(frames)" -gt "$MARK" ] && break
-      sleep 0.1
-    done
+  if [ -n "$MARK" ] && ! drawn; then
+    fail "$1: no frame came after the input (live $(live), mark $MARK $MARK_EVENTS, sent $SENT)"
   fi
   MARK=""
-  sleep 0.3
-  engine_screenshot "$ENGINE_ID" "$prev"
-  for _ in $(seq 1 25); do
-    sleep 0.2
-    engine_screenshot "$ENGINE_ID" "$out"
-    [ "$(differ "$1" .prev)" = 0 ] && return 0
-    mv "$out" "$prev"
+  poll_until "$STEP_WAIT" still_picture "$1" || fail "$1: the picture did not stand still"
+}
+still_picture() {
+  local before
+  before=$(frames)
+  engine_screenshot "$ENGINE_ID" "$WORK/.prev.png"
+  engine_screenshot "$ENGINE_ID" "$WORK/$1.png"
+  [ "$(frames)" = "$before" ] && [ "$(differ "$1" .prev)" = 0 ]
+}
+
+# drawn_at_size W H: the last frame was drawn after the demo took the
+# size W x H.
+drawn_at_size() {
+  local _ w h
+  read -r _ _ _ w h < <(live)
+  [ "$w $h" = "$1 $2" ]
+}
+
+# animating: frames keep coming, in each of three seconds in a row.
+animating() {
+  local _
+  for _ in 1 2 3; do
+    mark
+    holds 1 no_new_frame && { MARK=""; return 1; }
   done
-  mv "$prev" "$out"
+  MARK=""
+}
+
+# frames_beyond N: N frames or more have been swapped since the mark.
+frames_beyond() {
+  [ "$(frames)" -ge $((MARK + $1)) ]
+}
+
+# nothing_drawn WHAT: the demo has taken the input sent since the mark,
+# and no frame comes in the NOTHING_WATCH seconds after.
+no_new_frame() {
+  [ "$(frames)" = "$MARK" ]
+}
+nothing_drawn() {
+  if ! taken; then
+    fail "$1: the demo did not take its input (live $(live), mark $MARK $MARK_EVENTS, sent $SENT)"
+  elif holds "$NOTHING_WATCH" no_new_frame; then
+    echo "ok   $1: no frame is drawn"
+  else
+    fail "$1: a frame was drawn (frames $MARK before, $(frames) after)"
+  fi
+  MARK=""
 }
 
 size_of() {
@@ -236,18 +389,59 @@ model_region() {
 }
 
 # The information line's rate reads 0 in a frame drawn more than two
-# seconds after the previous frame, when that one closed a rate window.
-# With the animation stopped, frames come only from commands, so pausing
-# this long before each makes every frame's text predictable and whole
-# screenshots comparable. quiet_keys KEY types KEY after such a pause.
-# A window that was covered (by the menu) draws once more when uncovered,
-# and two frames need twice the pause: a script sets NEXT_QUIET then.
+# seconds after the previous frame, when that one closed a rate window;
+# after one that did not, the gap must cover every frame since the one
+# that did, two seconds each. With the animation stopped, frames come only
+# from commands, so `quiet` waits, before each command, until no frame has
+# come for QUIET seconds for each frame since the last quiet pause (one at
+# the first): every frame's text is then predictable and whole screenshots
+# compare. A window uncovered by the menu draws once more, which counts.
 QUIET=2.1
-NEXT_QUIET=""
+QUIET_FROM=""
+quiet() {
+  local n seen since now k deadline
+  seen=$(frames)
+  since=$(now_ms)
+  deadline=$((since + 60000 * SLOWDOWN))
+  while :; do
+    now=$(now_ms)
+    n=$(frames)
+    if [ "$n" != "$seen" ]; then
+      seen=$n
+      since=$now
+    fi
+    k=1
+    [ -n "$QUIET_FROM" ] && [ $((n - QUIET_FROM)) -gt 1 ] && k=$((n - QUIET_FROM))
+    [ $((now - since)) -ge $(($(ms_of "$QUIET") * k)) ] && break
+    if [ "$now" -ge "$deadline" ]; then
+      fail "frames kept coming with the animation off ($n)"
+      break
+    fi
+    sleep "$POLL"
+  done
+  QUIET_FROM=$n
+}
 quiet_keys() {
-  sleep "${NEXT_QUIET:-$QUIET}"
-  NEXT_QUIET=""
+  quiet
   keys "$@"
+}
+
+# The installed reflection image, which the demo reads before the one in
+# its directory. without_installed_image sets WITHOUT_INSTALLED to what
+# runs a command with that image out of sight: nothing when none is
+# installed, else a private mount namespace with an empty directory
+# mounted over the image's (as root). It fails when neither can be had.
+INSTALLED_IMAGE=/usr/local/share/tavolin/reflect.rgb
+WITHOUT_INSTALLED=()
+without_installed_image() {
+  WITHOUT_INSTALLED=()
+  [ -e "$INSTALLED_IMAGE" ] || return 0
+  local empty="$WORK/no-installed-image"
+  mkdir -p "$empty"
+  # shellcheck disable=SC2016
+  WITHOUT_INSTALLED=(unshare --mount --propagation private -- sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"'
+    hide "$empty" "$(dirname "$INSTALLED_IMAGE")")
+  "${WITHOUT_INSTALLED[@]}" test ! -e "$INSTALLED_IMAGE" 2>/dev/null
 }
 
 # One private server per script, so scripts can run side by side.

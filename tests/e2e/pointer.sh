@@ -9,13 +9,11 @@ source "$(dirname "$0")/lib.sh"
 ENGINE=$1
 GLWATCH=$2
 
-# no_frame NAME WHAT: after input that must not redraw, no frame came and
-# the picture is that of BEFORE.
+# no_frame NAME WHAT: after input that must not redraw, the demo took it
+# and drew no frame; the window is then saved as NAME.
 no_frame() {
-  sleep 0.7
+  nothing_drawn "$2"
   snap "$1"
-  check_eq "$2: no frame is drawn" "$MARK" "$(frames)"
-  MARK=""
 }
 
 watch_gl "$WORK/glwatch.txt"
@@ -24,7 +22,9 @@ keys a i
 shot base
 
 mark
-xdotool mousemove --window "$ENGINE_ID" 100 100 mousemove --window "$ENGINE_ID" 700 400 mousemove --window "$ENGINE_ID" 400 250
+move 100 100 quiet
+move 700 400 quiet
+move 400 250 quiet
 no_frame hover "moving the pointer with no button held"
 check_eq "moving the pointer with no button held changes nothing" 0 "$(differ base hover)"
 
@@ -36,25 +36,19 @@ check_cmp "a left drag keeps the model in sight" "$(foreground turned)" gt 10000
 # 12 units away at the press; 200 pixels down is 14, back up is 12 again,
 # 100 above the press is 11. The model's area goes with 1/distance^2.
 mark
-xdotool mousemove --window "$ENGINE_ID" 400 150 mousedown 2
-for y in 200 250 300 350; do
-  xdotool mousemove --window "$ENGINE_ID" 400 "$y"
-  sleep 0.02
-done
+move 400 150 quiet
+sends 1 quiet
+xdotool mousedown 2
+for y in 200 250 300 350; do move 400 "$y"; done
 shot farther
 mark
-for y in 300 250 200 150; do
-  xdotool mousemove --window "$ENGINE_ID" 400 "$y"
-  sleep 0.02
-done
+for y in 300 250 200 150; do move 400 "$y"; done
 shot back
 mark
-for y in 100 50; do
-  xdotool mousemove --window "$ENGINE_ID" 400 "$y"
-  sleep 0.02
-done
+for y in 100 50; do move 400 "$y"; done
 shot nearer
 mark
+sends 1 quiet
 xdotool mouseup 2
 no_frame released "releasing the middle button"
 
@@ -68,7 +62,7 @@ check_cmp "a middle drag up makes the model larger (area x1000 to 12 units away)
 check_eq "releasing the middle button keeps the view" 0 "$(differ nearer released)"
 
 mark
-xdotool mousemove --window "$ENGINE_ID" 400 400
+move 400 400 quiet
 no_frame after-release "moving the pointer after the release"
 check_eq "after the release the pointer no longer zooms" 0 "$(differ released after-release)"
 finish

@@ -57,6 +57,6 @@ if engine_alive; then echo "ok   one row high: the demo keeps running"; else fai
 resize_to 800 500 again
 check_eq "back at 800 by 500 the first picture is back" 0 "$(differ base again)"
 engine_keys "$ENGINE_ID" Escape
-engine_wait_exit 10
+engine_wait_exit "$EXIT_WAIT"
 check_eq "after all that, Esc ends the demo with status 0" 0 "$ENGINE_STATUS"
 finish

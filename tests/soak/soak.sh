@@ -85,12 +85,17 @@ soak_for() {
   done
 }
 
-# at_rest: the window at 800 x 500 with the keyboard on it, and a moment
-# for the demo to catch up; memory is compared only in this state.
+# at_rest: the window at 800 x 500 with the keyboard on it, and the demo
+# caught up with everything sent: it has drawn a frame at a height the
+# random resizes never give, so it has taken all input before that size
+# (X keeps their order), and then one at 800 x 500. Memory is compared
+# only in this state.
 at_rest() {
-  xdotool windowsize "$ENGINE_ID" 800 500
+  xdotool windowsize "$ENGINE_ID" 800 901
+  poll_until "$STEP_WAIT" drawn_at_size 800 901 || fail "the demo did not catch up with the soak's input"
+  resize 800 500
+  drawn || fail "no frame at 800 x 500 after the soak"
   xdotool windowfocus "$ENGINE_ID"
-  sleep 1
 }
 
 # Every combination of style, block, box, information line and drawing
@@ -99,14 +104,11 @@ at_rest() {
 # once they have seen everything (shader variants, list storage, buffers
 # for many window sizes, the heap's high-water mark). A leak shows as
 # growth after that.
-xdotool windowfocus "$ENGINE_ID"
 for style in 1 2 3; do
-  for toggle in b x b d b x b i b x b d b x b i; do
-    xdotool key "$toggle"
-    sleep 0.05
+  for toggle in b x b d b x b i b x b d b x b i m; do
+    keys "$toggle"
+    drawn || fail "no frame after key $toggle"
   done
-  xdotool key m
-  sleep 0.05
 done
 start=$(date +%s)
 next_sample=$((start + 10))
@@ -126,15 +128,12 @@ echo "$ACTIONS actions in $(($(date +%s) - start)) seconds"
 # between frames; the pictures are compared above it.
 at_rest
 rss_last=$(rss_kb)
-snap after-a
-sleep 1
-snap after-b
-[ "$(differ after-a after-b)" != 0 ] && engine_keys "$ENGINE_ID" a
-engine_keys "$ENGINE_ID" x x
+animating && keys a
+keys x x
 shot still
-engine_keys "$ENGINE_ID" x
+keys x
 shot boxed
-engine_keys "$ENGINE_ID" x
+keys x
 shot unboxed
 check_cmp "after the soak 'x' still changes the picture" "$(differ still boxed "$(model_region still)")" gt 500
 check_eq "after the soak a second 'x' brings the picture back" 0 "$(differ still unboxed "$(model_region still)")"
@@ -145,7 +144,7 @@ echo "resident every 10 s (kB): $samples"
 check_cmp "resident memory growth after the first $settle seconds (kB)" $((rss_last - rss_first)) le "$GROWTH_KB"
 
 engine_keys "$ENGINE_ID" Escape
-engine_wait_exit 20
+engine_wait_exit "$EXIT_WAIT"
 check_eq "Esc ends the demo with status 0" 0 "${ENGINE_STATUS:-still running}"
 
 if [ ! -s "$REPORT" ]; then

@@ -5,21 +5,27 @@
 # with a truncated reflection image, so the reader's failure path runs.
 # Any memcheck error that the suppression file (GL driver and loader only)
 # does not cover makes valgrind end with status 99 and fails the test.
-# Usage: memcheck.sh commands|bad-image ENGINE SUPPRESSIONS
+# glwatch, preloaded under valgrind, tells when a frame has followed the
+# input. The bad-image case needs the installed image out of sight; where
+# it cannot be hidden the script reports a skip.
+# Usage: memcheck.sh commands|bad-image ENGINE SUPPRESSIONS GLWATCH
 source "$(dirname "$0")/../e2e/lib.sh"
 CASE=$1
 ENGINE=$2
 SUPPRESSIONS=$3
+GLWATCH=$4
 LOG="$WORK/memcheck.txt"
-INSTALLED=/usr/local/share/tavolin/reflect.rgb
+# Under memcheck the demo runs this many times slower than plain: every
+# deadline is stretched by it.
+SLOWDOWN=20
 
+watch_gl "$WORK/glwatch.txt"
 # The software rasterizer on one thread: memcheck serializes threads
 # anyway, and fewer of them start faster.
-ENGINE_ENV=(env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1
+ENGINE_ENV+=(LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1
   valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
   --errors-for-leak-kinds=definite,indirect,possible --show-leak-kinds=definite,indirect,possible
   --keep-debuginfo=yes --num-callers=40 --suppressions="$SUPPRESSIONS" --log-file="$LOG")
-WINDOW_WAIT=180
 
 report() {
   grep -E 'ERROR SUMMARY|definitely lost:|indirectly lost:|possibly lost:' "$LOG" | sed 's/^==[0-9]*== /     /'
@@ -31,45 +37,50 @@ report() {
 case $CASE in
   commands)
     engine_start "$(dirname "$ENGINE")"
-    sleep 2
     # Each step waits for the slowed demo to draw what it was given.
-    engine_keys "$ENGINE_ID" a r b x i m m m
+    keys a r b x i m m m
     shot keys-1
-    engine_keys "$ENGINE_ID" d e e e d b x i
+    keys d e e e d b x i
     shot keys-2
-    engine_menu "$ENGINE_ID" 6 || fail "the menu could not be used"
+    menu 6 || fail "the menu could not be used"
     shot menu-1
-    engine_menu "$ENGINE_ID" 3 || fail "the menu could not be used"
+    menu 3 || fail "the menu could not be used"
     shot menu-2
-    engine_keys "$ENGINE_ID" m
-    engine_drag "$ENGINE_ID" 1 400 250 500 300
-    engine_drag "$ENGINE_ID" 2 400 150 400 350
-    shot drags
-    xdotool windowsize "$ENGINE_ID" 1000 400
+    keys m
+    shot style
+    drag 1 400 250 500 300
+    shot turned
+    drag 2 400 150 400 350
+    shot zoomed
+    resize 1000 400
     shot wide
-    xdotool windowsize "$ENGINE_ID" 800 500
+    resize 800 500
     shot back
-    engine_keys "$ENGINE_ID" a
-    sleep 3
-    engine_keys "$ENGINE_ID" d e Escape
-    engine_wait_exit 120
+    # A few frames of the turning crank, then the lists once more.
+    keys a
+    drawn || fail "no frame after the animation was started"
+    mark
+    poll_until "$STEP_WAIT" frames_beyond 3 || fail "the crank does not turn"
+    keys d e Escape
+    engine_wait_exit "$EXIT_WAIT"
     check_eq "under memcheck: the demo ends with status 0 and no error" 0 "${ENGINE_STATUS:-still running}"
     report "${ENGINE_STATUS:-1}"
     ;;
   bad-image)
-    if [ -e "$INSTALLED" ]; then
-      echo "skip: $INSTALLED is installed, so the demo never reads the one beside it"
+    if ! without_installed_image; then
+      skip "$INSTALLED_IMAGE is installed and cannot be hidden here (needs root and unshare), so the demo never reads the image beside it"
       finish
     fi
     mkdir -p "$WORK/run"
     head -c 2000 "$(dirname "$ENGINE")/reflect.rgb" >"$WORK/run/reflect.rgb"
-    (cd "$WORK/run" && exec "${ENGINE_ENV[@]}" "$ENGINE" -geometry 800x500+0+0) >"$WORK/stdout.txt" 2>"$WORK/stderr.txt"
+    (cd "$WORK/run" && exec "${WITHOUT_INSTALLED[@]}" "${ENGINE_ENV[@]}" "$ENGINE" -geometry 800x500+0+0) \
+      >"$WORK/stdout.txt" 2>"$WORK/stderr.txt"
     status=$?
     check_eq "under memcheck: a truncated image ends the demo with status 1 and no error" 1 "$status"
     report "$((status != 1))"
     ;;
   *)
-    echo "usage: $0 commands|bad-image ENGINE SUPPRESSIONS" >&2
+    echo "usage: $0 commands|bad-image ENGINE SUPPRESSIONS GLWATCH" >&2
     exit 2
     ;;
 esac
