@@ -128,7 +128,11 @@ engine_menu() {
     poll_until 10 menu_shown && break
     echo "no menu after right click $attempt" >&2
   done
-  if ! read -r menu mx my mw mh < <(menu_geometry) || [ "$mx" -lt $((X + WIDTH - 1)) ] || [ "$mh" -lt "$count" ]; then
+  # A here-string, not a process substitution: bash 5.2 waits for the
+  # latter's child after the command and can hang when it was reaped first.
+  local geometry
+  if ! geometry=$(menu_geometry) || ! read -r menu mx my mw mh <<< "$geometry" ||
+    [ "$mx" -lt $((X + WIDTH - 1)) ] || [ "$mh" -lt "$count" ]; then
     echo "the pop-up menu did not appear beside the window" >&2
     return 1
   fi

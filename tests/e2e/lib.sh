@@ -119,7 +119,7 @@ live() {
 # The frames swapped so far.
 frames() {
   local n _
-  read -r n _ < <(live)
+  read -r n _ <<< "$(live)"
   echo "$n"
 }
 
@@ -134,7 +134,7 @@ SENT=0
 DRAWN=0
 mark() {
   local _
-  read -r MARK MARK_EVENTS _ < <(live)
+  read -r MARK MARK_EVENTS _ <<< "$(live)"
   SENT=0
   DRAWN=0
 }
@@ -145,12 +145,12 @@ sends() {
 }
 all_taken() {
   local _ events
-  read -r _ events _ < <(live)
+  read -r _ events _ <<< "$(live)"
   [ "$events" -ge $((MARK_EVENTS + SENT)) ]
 }
 frame_after_input() {
   local swaps events at_swap _
-  read -r swaps events at_swap _ < <(live)
+  read -r swaps events at_swap _ <<< "$(live)"
   [ "$swaps" -gt "$MARK" ] && [ "$at_swap" -ge $((MARK_EVENTS + DRAWN)) ] && [ "$events" -ge $((MARK_EVENTS + SENT)) ]
 }
 taken() {
@@ -184,7 +184,7 @@ menu() {
   mark
   engine_menu "$ENGINE_ID" "$@" || return 1
   local _
-  read -r _ MARK_EVENTS _ < <(live)
+  read -r _ MARK_EVENTS _ <<< "$(live)"
   SENT=0
   DRAWN=0
   move 400 250 quiet
@@ -305,7 +305,7 @@ still_picture() {
 # size W x H.
 drawn_at_size() {
   local _ w h
-  read -r _ _ _ w h < <(live)
+  read -r _ _ _ w h <<< "$(live)"
   [ "$w $h" = "$1 $2" ]
 }
 
@@ -379,12 +379,12 @@ extent() {
 # model region is everything above it.
 info_band() {
   local w h
-  read -r w h < <(size_of "$1")
+  read -r w h <<< "$(size_of "$1")"
   echo "330x30+0+$((h - 30))"
 }
 model_region() {
   local w h
-  read -r w h < <(size_of "$1")
+  read -r w h <<< "$(size_of "$1")"
   echo "${w}x$((h - 30))+0+0"
 }
 

@@ -25,12 +25,12 @@ watch_gl "$WORK/glwatch.txt"
 engine_start "$(dirname "$ENGINE")"
 keys a i
 shot base
-read -r w0 h0 x0 y0 < <(extent base)
+read -r w0 h0 x0 y0 <<< "$(extent base)"
 check_cmp "the model is in the window" "$(foreground base)" gt 10000
 
 resize_to 1200 500 wide
 check_eq "the window is 1200 by 500" "1200 500" "$(size_of wide)"
-read -r w h x y < <(extent wide)
+read -r w h x y <<< "$(extent wide)"
 if near "$w" "$w0" 1 && near "$h" "$h0" 1; then
   echo "ok   wider: the model keeps its size ($w x $h)"
 else
@@ -42,7 +42,7 @@ check_cmp "wider: the middle 800 columns show the first picture (pixels that dif
   "$(differ base wide-middle)" le 50
 
 resize_to 800 750 tall
-read -r w h x y < <(extent tall)
+read -r w h x y <<< "$(extent tall)"
 if near $((w * 2)) $((w0 * 3)) 6 && near $((h * 2)) $((h0 * 3)) 6; then
   echo "ok   taller by half: the model grows by half ($w0 x $h0 to $w x $h)"
 else
