@@ -128,8 +128,8 @@ engine_menu() {
     poll_until 10 menu_shown && break
     echo "no menu after right click $attempt" >&2
   done
-  # A here-string, not a process substitution: bash 5.2 waits for the
-  # latter's child after the command and can hang when it was reaped first.
+  # Here-strings, not process substitutions, throughout: under load bash
+  # 5.2 was seen to wait for ever on a process substitution's child.
   local geometry
   if ! geometry=$(menu_geometry) || ! read -r menu mx my mw mh <<< "$geometry" ||
     [ "$mx" -lt $((X + WIDTH - 1)) ] || [ "$mh" -lt "$count" ]; then
