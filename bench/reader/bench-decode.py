@@ -27,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 SPEED_TARGET = 2.0
 PEAK_TARGET = 64 << 20
@@ -180,6 +181,64 @@ def write_rle16(pam, path):
         f.writelines(rows)
 
 
+def in_child(what, function, *args):
+    """Runs function in a process of its own. A child inherits its parent's
+    peak memory when it starts a program, so whatever holds a whole picture
+    stays out of this process, whose peak every decoder timed would show."""
+    sys.stdout.flush()
+    sys.stderr.flush()
+    pid = os.fork()
+    if pid == 0:
+        status = 1
+        try:
+            function(*args)
+            status = 0
+        except SystemExit as stop:
+            print(stop, file=sys.stderr)
+        except BaseException:
+            traceback.print_exc()
+        finally:
+            sys.stdout.flush()
+            sys.stderr.flush()
+            os._exit(status)
+    _, status = os.waitpid(pid, 0)
+    if status != 0:
+        sys.exit(f"{what}: failed")
+
+
+def check_outputs(files, same, decoders):
+    """Exits unless every decoder gives rgbtool's samples of every file (as
+    far as it keeps them) and the pairs in same decode alike."""
+    differ = False
+    kept = {}
+    for label, path, _ in files:
+        outputs = {}
+        for name, argv_of, result in decoders:
+            argv, stdout_path = argv_of(path)
+            run(argv, stdout_path)
+            outputs[name] = read_netpbm(result)
+        if any(label in pair for pair in same):
+            kept[label] = outputs["rgbtool"]
+        w, h, depth, size, ours = outputs["rgbtool"]
+        for name, _, _ in decoders[1:]:
+            pw, ph, pdepth, psize, theirs = outputs[name]
+            mine = ours
+            if pdepth != depth:
+                mine, theirs = colour_of(depth, size, ours), colour_of(pdepth, psize, theirs)
+            if psize != size:
+                mine = mine[0::2]
+            if (pw, ph) != (w, h) or mine != theirs:
+                print(f"{label}: {name} decodes {path} differently from rgbtool", file=sys.stderr)
+                differ = True
+    for first, second in same:
+        if kept[first] != kept[second]:
+            print(f"{first} and {second} hold one picture, but rgbtool decodes them differently",
+                  file=sys.stderr)
+            differ = True
+    if differ:
+        sys.exit("outputs differ; nothing timed")
+
+
 def make_pictures(work, size):
     """SGI files of a smooth gradient with a noisy square and a disk, so
     run-length rows mix long runs and literal stretches. convert writes the
@@ -208,7 +267,7 @@ def make_pictures(work, size):
                 label = f"{name} {kind} {depth}"
                 path = os.path.join(work, f"{name.lower()}-{compress.lower()}-{depth}.rgb")
                 if depth == 16 and kind == "run-length" and channels == 4:
-                    write_rle16(source, path)
+                    in_child("writing " + path, write_rle16, source, path)
                     same.append((label, f"{name} plain {depth}"))
                 elif depth == 16 and kind == "run-length":
                     with open(path, "wb") as f:
@@ -246,43 +305,9 @@ def main():
         )
         peers = [name for name, _, _ in decoders[1:]]
 
-        # Same samples from everyone before anything is timed. A child
-        # inherits its parent's peak memory when it starts a program, so
-        # the pictures are compared in a process of their own and this one
-        # stays small.
-        pid = os.fork()
-        if pid == 0:
-            status = 0
-            kept = {}
-            for label, path, channels in files:
-                outputs = {}
-                for name, argv_of, result in decoders:
-                    argv, stdout_path = argv_of(path)
-                    run(argv, stdout_path)
-                    outputs[name] = read_netpbm(result)
-                if any(label in pair for pair in same):
-                    kept[label] = outputs["rgbtool"]
-                w, h, depth, size, ours = outputs["rgbtool"]
-                for name in peers:
-                    pw, ph, pdepth, psize, theirs = outputs[name]
-                    mine = ours
-                    if pdepth != depth:
-                        mine, theirs = colour_of(depth, size, ours), colour_of(pdepth, psize, theirs)
-                    if psize != size:
-                        mine = mine[0::2]
-                    if (pw, ph) != (w, h) or mine != theirs:
-                        print(f"{label}: {name} decodes {path} differently from rgbtool", file=sys.stderr)
-                        status = 1
-            for first, second in same:
-                if kept[first] != kept[second]:
-                    print(f"{first} and {second} hold one picture, but rgbtool decodes them differently",
-                          file=sys.stderr)
-                    status = 1
-            sys.stdout.flush()
-            os._exit(status)
-        _, status = os.waitpid(pid, 0)
-        if status != 0:
-            sys.exit("outputs differ; nothing timed")
+        # Same samples from everyone before anything is timed; the
+        # pictures are held in a process of their own.
+        in_child("the check of the outputs", check_outputs, files, same, decoders)
         print("outputs checked: every decoder gives rgbtool's samples")
 
         print(f"{args.size} x {args.size} pixels, median of {args.runs} runs each, wall time; "
