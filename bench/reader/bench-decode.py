@@ -9,9 +9,10 @@ usage: bench/reader/bench-decode.py RGBTOOL [--runs N] [--size N] [--work DIR]
 Before timing, every decoder's output of every file is checked to hold the
 same samples as rgbtool's (sgitopnm gives colour only, so only colour is
 compared for RGBA; Pillow gives 8 bits a sample, so it is compared with
-the high bytes of 16-bit ones). Then each decoder runs N times per file,
-the four interleaved so that they share the machine's state; the median
-wall time counts. Peak memory is the child's maximum resident set. The
+the high bytes of 16-bit ones), and the run-length 16-bit RGBA file, which
+this script encodes itself, to decode to exactly the plain one's samples.
+Then each decoder runs N times per file, the four interleaved so that they
+share the machine's state; the median wall time counts. Peak memory is the child's maximum resident set. The
 targets: rgbtool at least twice as fast as the fastest of the others on
 every file, with a peak of at most 64 MiB.
 """
