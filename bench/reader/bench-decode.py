@@ -12,9 +12,9 @@ compared for RGBA; Pillow gives 8 bits a sample, so it is compared with
 the high bytes of 16-bit ones), and the run-length 16-bit RGBA file, which
 this script encodes itself, to decode to exactly the plain one's samples.
 Then each decoder runs N times per file, the four interleaved so that they
-share the machine's state; the median wall time counts. Peak memory is the child's maximum resident set. The
-targets: rgbtool at least twice as fast as the fastest of the others on
-every file, with a peak of at most 64 MiB.
+share the machine's state; the median wall time counts. Peak memory is the
+child's maximum resident set. The targets: rgbtool at least twice as fast
+as the fastest of the others on every file, with a peak of at most 64 MiB.
 """
 import argparse
 import array
