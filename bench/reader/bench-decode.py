@@ -9,21 +9,26 @@ usage: bench/reader/bench-decode.py RGBTOOL [--runs N] [--size N] [--work DIR]
 Before timing, every decoder's output of every file is checked to hold the
 same samples as rgbtool's (sgitopnm gives colour only, so only colour is
 compared for RGBA; Pillow gives 8 bits a sample, so it is compared with
-the high bytes of 16-bit ones). Then each decoder runs N times per file,
-the four interleaved so that they share the machine's state; the median
-wall time counts. Peak memory is the child's maximum resident set. The
-targets: rgbtool at least twice as fast as the fastest of the others on
-every file, with a peak of at most 64 MiB.
+the high bytes of 16-bit ones), and the run-length 16-bit RGBA file, which
+this script encodes itself, to decode to exactly the plain one's samples.
+Then each decoder runs N times per file, the four interleaved so that they
+share the machine's state; the median wall time counts. Peak memory is the
+child's maximum resident set. The targets: rgbtool at least twice as fast
+as the fastest of the others on every file, with a peak of at most 64 MiB.
 """
 import argparse
+import array
 import os
+import re
 import resource
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 SPEED_TARGET = 2.0
 PEAK_TARGET = 64 << 20
@@ -107,13 +112,143 @@ def colour_of(depth, size, samples):
     return bytes(out)
 
 
+# Three or more equal words are worth a repeat packet; a pair costs as much
+# either way and would split a copy packet. One character a word, so that a
+# match cannot start inside a word.
+REPEAT = re.compile(r"(.)\1{2,}", re.S)
+
+
+def rle16_row(row):
+    """One row of big-endian 16-bit samples as 16-bit run-length packets: a
+    count word (low 7 bits the count, 0x80 for a copy) followed by that many
+    words to copy, or by one word to repeat; a zero word ends the row."""
+    words = array.array("H", row)
+    if sys.byteorder == "little":
+        words.byteswap()
+    text = "".join(map(chr, words))
+    packets = []
+
+    def copy(start, end):
+        while start < end:
+            n = min(end - start, 127)
+            packets.append(struct.pack(">H", 0x80 | n) + row[2 * start:2 * (start + n)])
+            start += n
+
+    at = 0
+    for match in REPEAT.finditer(text):
+        copy(at, match.start())
+        value = row[2 * match.start():2 * match.start() + 2]
+        left = match.end() - match.start()
+        while left:
+            n = min(left, 127)
+            packets.append(struct.pack(">H", n) + value)
+            left -= n
+        at = match.end()
+    copy(at, len(words))
+    packets.append(b"\0\0")
+    return b"".join(packets)
+
+
+def write_rle16(pam, path):
+    """A run-length 16-bit SGI file of a 16-bit PAM's samples: the 512-byte
+    header, the row start and row length tables (one big-endian 32-bit entry
+    a row of each channel, channel by channel), then the rows, bottom row
+    first as the format stores them."""
+    width, height, depth, size, samples = read_netpbm(pam)
+    if size != 2:
+        sys.exit(f"{pam}: not 16 bits a sample")
+    values = array.array("H", samples)
+    header = struct.pack(">hBBHHHHii4x80si", 474, 1, 2, 3, width, height, depth,
+                         min(values), max(values), b"", 0)
+    del values
+    header += bytes(512 - len(header))
+    stride = width * depth * 2
+    rows = []
+    for z in range(depth):
+        for y in range(height):
+            line = samples[(height - 1 - y) * stride:(height - y) * stride]
+            row = bytearray(width * 2)
+            row[0::2] = line[2 * z::2 * depth]
+            row[1::2] = line[2 * z + 1::2 * depth]
+            rows.append(rle16_row(bytes(row)))
+    starts, at = [], 512 + 8 * len(rows)
+    for row in rows:
+        starts.append(at)
+        at += len(row)
+    with open(path, "wb") as f:
+        f.write(header)
+        f.write(struct.pack(f">{len(rows)}I", *starts))
+        f.write(struct.pack(f">{len(rows)}I", *(len(row) for row in rows)))
+        f.writelines(rows)
+
+
+def in_child(what, function, *args):
+    """Runs function in a process of its own. A child inherits its parent's
+    peak memory when it starts a program, so whatever holds a whole picture
+    stays out of this process, whose peak every decoder timed would show."""
+    sys.stdout.flush()
+    sys.stderr.flush()
+    pid = os.fork()
+    if pid == 0:
+        status = 1
+        try:
+            function(*args)
+            status = 0
+        except SystemExit as stop:
+            print(stop, file=sys.stderr)
+        except BaseException:
+            traceback.print_exc()
+        finally:
+            sys.stdout.flush()
+            sys.stderr.flush()
+            os._exit(status)
+    _, status = os.waitpid(pid, 0)
+    if status != 0:
+        sys.exit(f"{what}: failed")
+
+
+def check_outputs(files, same, decoders):
+    """Exits unless every decoder gives rgbtool's samples of every file (as
+    far as it keeps them) and the pairs in same decode alike."""
+    differ = False
+    kept = {}
+    for label, path, _ in files:
+        outputs = {}
+        for name, argv_of, result in decoders:
+            argv, stdout_path = argv_of(path)
+            run(argv, stdout_path)
+            outputs[name] = read_netpbm(result)
+        if any(label in pair for pair in same):
+            kept[label] = outputs["rgbtool"]
+        w, h, depth, size, ours = outputs["rgbtool"]
+        for name, _, _ in decoders[1:]:
+            pw, ph, pdepth, psize, theirs = outputs[name]
+            mine = ours
+            if pdepth != depth:
+                mine, theirs = colour_of(depth, size, ours), colour_of(pdepth, psize, theirs)
+            if psize != size:
+                mine = mine[0::2]
+            if (pw, ph) != (w, h) or mine != theirs:
+                print(f"{label}: {name} decodes {path} differently from rgbtool", file=sys.stderr)
+                differ = True
+    for first, second in same:
+        if kept[first] != kept[second]:
+            print(f"{first} and {second} hold one picture, but rgbtool decodes them differently",
+                  file=sys.stderr)
+            differ = True
+    if differ:
+        sys.exit("outputs differ; nothing timed")
+
+
 def make_pictures(work, size):
     """SGI files of a smooth gradient with a noisy square and a disk, so
     run-length rows mix long runs and literal stretches. convert writes the
     8-bit ones and the plain 16-bit ones (its 16-bit files are always plain),
     pnmtosgi the run-length 16-bit RGB one (it writes no alpha). No tool at
-    hand writes run-length 16-bit RGBA."""
-    files = []
+    hand writes run-length 16-bit RGBA, so this script encodes that one from
+    the picture of the plain 16-bit RGBA file. Returns the files and the
+    pairs of them that must decode to the same samples."""
+    files, same = [], []
     for depth in (8, 16):
         src = os.path.join(work, f"src{depth}.ppm")
         subprocess.run(
@@ -132,9 +267,10 @@ def make_pictures(work, size):
             for kind, compress in (("run-length", "RLE"), ("plain", "None")):
                 label = f"{name} {kind} {depth}"
                 path = os.path.join(work, f"{name.lower()}-{compress.lower()}-{depth}.rgb")
-                if depth == 16 and kind == "run-length":
-                    if channels == 4:
-                        continue
+                if depth == 16 and kind == "run-length" and channels == 4:
+                    in_child("writing " + path, write_rle16, source, path)
+                    same.append((label, f"{name} plain {depth}"))
+                elif depth == 16 and kind == "run-length":
                     with open(path, "wb") as f:
                         subprocess.run(["pnmtosgi", "-rle", source], stdout=f, check=True)
                 else:
@@ -143,7 +279,7 @@ def make_pictures(work, size):
                 files.append((label, path, channels))
         os.remove(src)
         os.remove(alpha)
-    return files
+    return files, same
 
 
 def main():
@@ -160,7 +296,7 @@ def main():
 
     work = tempfile.mkdtemp(prefix="reader-bench-", dir=args.work)
     try:
-        files = make_pictures(work, args.size)
+        files, same = make_pictures(work, args.size)
         out = os.path.join(work, "out")
         decoders = (
             ("rgbtool", lambda f: ([args.rgbtool, "decode", f, out + ".pam"], None), out + ".pam"),
@@ -170,35 +306,9 @@ def main():
         )
         peers = [name for name, _, _ in decoders[1:]]
 
-        # Same samples from everyone before anything is timed. A child
-        # inherits its parent's peak memory when it starts a program, so
-        # the pictures are compared in a process of their own and this one
-        # stays small.
-        pid = os.fork()
-        if pid == 0:
-            status = 0
-            for label, path, channels in files:
-                outputs = {}
-                for name, argv_of, result in decoders:
-                    argv, stdout_path = argv_of(path)
-                    run(argv, stdout_path)
-                    outputs[name] = read_netpbm(result)
-                w, h, depth, size, ours = outputs["rgbtool"]
-                for name in peers:
-                    pw, ph, pdepth, psize, theirs = outputs[name]
-                    mine = ours
-                    if pdepth != depth:
-                        mine, theirs = colour_of(depth, size, ours), colour_of(pdepth, psize, theirs)
-                    if psize != size:
-                        mine = mine[0::2]
-                    if (pw, ph) != (w, h) or mine != theirs:
-                        print(f"{label}: {name} decodes {path} differently from rgbtool", file=sys.stderr)
-                        status = 1
-            sys.stdout.flush()
-            os._exit(status)
-        _, status = os.waitpid(pid, 0)
-        if status != 0:
-            sys.exit("outputs differ; nothing timed")
+        # Same samples from everyone before anything is timed; the
+        # pictures are held in a process of their own.
+        in_child("the check of the outputs", check_outputs, files, same, decoders)
         print("outputs checked: every decoder gives rgbtool's samples")
 
         print(f"{args.size} x {args.size} pixels, median of {args.runs} runs each, wall time; "
