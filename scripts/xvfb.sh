@@ -4,21 +4,21 @@
 XVFB_PID=""
 
 start_xvfb() {
-  local dir
+  local dir display=""
   dir=$(mktemp -d)
+  # Xvfb writes its display number down a pipe once it accepts
+  # connections; reading it blocks until then, or until Xvfb ends.
+  mkfifo "$dir/display"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/log" 2>&1 &
   XVFB_PID=$!
-  # Thirty seconds for the server to accept connections, by the wall clock.
-  local deadline=$((${EPOCHREALTIME/[.,]/} / 1000 + 30000))
-  while [ $((${EPOCHREALTIME/[.,]/} / 1000)) -lt "$deadline" ]; do
-    if [ -s "$dir/display" ]; then
-      export DISPLAY=":$(tr -dc 0-9 <"$dir/display")"
-      rm -rf "$dir"
-      return 0
-    fi
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.05  # between two looks at the display file
-  done
+  # Thirty seconds for the server to accept connections.
+  read -r -t 30 display <"$dir/display"
+  display=$(tr -dc 0-9 <<<"$display")
+  if [ -n "$display" ]; then
+    export DISPLAY=":$display"
+    rm -rf "$dir"
+    return 0
+  fi
   echo "could not start Xvfb:" >&2
   cat "$dir/log" >&2
   rm -rf "$dir"

@@ -5,6 +5,7 @@
 #include "readtex.h"
 #include "rgbwrite.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -128,6 +129,8 @@ static bool WriteAll(FILE* file, const unsigned char* bytes, size_t count)
     int fd = fileno(file);
     while (count > 0) {
         ssize_t done = write(fd, bytes, count);
+        if (done < 0 && errno == EINTR)
+            continue;
         if (done < 0)
             return false;
         bytes += done;

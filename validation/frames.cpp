@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "app.h"
@@ -81,6 +82,13 @@ extern "C" void glutSwapBuffers()
 
 static bool Visible = false;
 
+static double WallSeconds()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + now.tv_nsec / 1e9;
+}
+
 static void VisibilityHandler(int state)
 {
     if (state == GLUT_VISIBLE)
@@ -129,9 +137,13 @@ int main(int argc, char** argv)
     }
 
     glutVisibilityFunc(VisibilityHandler);
-    for (int i = 0; i < 1000 && !Visible; i++) {  // 10 s at most
+    // Ten seconds by the wall clock, however slowly a loaded machine maps
+    // the window; 10 ms between two looks at GLUT's events.
+    double deadline = WallSeconds() + 10.0;
+    while (!Visible && WallSeconds() < deadline) {
         glutMainLoopEvent();
-        usleep(10000);
+        if (!Visible)
+            usleep(10000);
     }
     if (!Visible) {
         fprintf(stderr, "validateframes: the window was never shown\n");

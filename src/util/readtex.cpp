@@ -228,96 +228,53 @@ RawImage* RawImageOpen(const char* name)
 
 // Every packet is bounded twice: by the stored bytes left and by the room
 // left in the destination. Samples past the decoded end of a short row are
-// zero rather than left over from an earlier row.
-static bool DecodeRow(const RawImage* raw, const unsigned char* in, unsigned char* dest, uint32_t stored, int y,
-                      int z)
-{
-    const uint32_t room = (uint32_t)raw->sizeX * RowRoomFactor;
-    uint32_t at = 0;
-    uint32_t written = 0;
-    for (;;) {
-        if (at >= stored)
-            break;
-        unsigned c = in[at++];
-        uint32_t n = c & 0x7F;
-        if (n == 0) {
-            if (written < raw->sizeX)
-                memset(dest + written, 0, raw->sizeX - written);
-            return true;
-        }
-        if (n > room - written) {
-            fprintf(stderr, "Stored row %d of channel %d decodes to more than %u samples\n", y, z, room);
-            return false;
-        }
-        if (c & 0x80) {
-            if (n > stored - at)
-                break;
-            memcpy(dest + written, in + at, n);
-            at += n;
-        } else {
-            if (at >= stored)
-                break;
-            memset(dest + written, in[at++], n);
-        }
-        written += n;
-    }
-    fprintf(stderr, "Stored row %d of channel %d does not end with a zero count\n", y, z);
-    return false;
-}
-
-// With two bytes a sample every packet is made of 16-bit words: a count
-// word (count and flag in its low byte, the high byte unused), then
-// n words to copy or the one word to repeat.
-static bool DecodeRow16(const RawImage* raw, const unsigned char* in, unsigned char* dest, uint32_t stored, int y,
-                        int z)
-{
-    const uint32_t room = (uint32_t)raw->sizeX * RowRoomFactor;
-    uint32_t at = 0;
-    uint32_t written = 0;
-    for (;;) {
-        if (stored - at < 2)
-            break;
-        unsigned c = in[at + 1];
-        at += 2;
-        uint32_t n = c & 0x7F;
-        if (n == 0) {
-            if (written < raw->sizeX)
-                memset(dest + 2 * written, 0, 2 * (size_t)(raw->sizeX - written));
-            return true;
-        }
-        if (n > room - written) {
-            fprintf(stderr, "Stored row %d of channel %d decodes to more than %u samples\n", y, z, room);
-            return false;
-        }
-        unsigned char* out = dest + 2 * (size_t)written;
-        if (c & 0x80) {
-            if (2 * n > stored - at)
-                break;
-            memcpy(out, in + at, 2 * n);
-            at += 2 * n;
-        } else {
-            if (stored - at < 2)
-                break;
-            unsigned char high = in[at];
-            unsigned char low = in[at + 1];
-            at += 2;
-            for (uint32_t k = 0; k < n; k++) {
-                out[2 * k] = high;
-                out[2 * k + 1] = low;
-            }
-        }
-        written += n;
-    }
-    fprintf(stderr, "Stored row %d of channel %d does not end with a zero count\n", y, z);
-    return false;
-}
-
+// zero rather than left over from an earlier row. With two bytes a sample
+// every packet is made of 16-bit words: a count word (count and flag in
+// its low byte, the high byte unused), then n words to copy or the one
+// word to repeat.
 static bool DecodeStoredRow(const RawImage* raw, const unsigned char* in, unsigned char* dest, uint32_t stored, int y,
                             int z)
 {
-    if (RawImageBytesPerChannel(raw) == 2)
-        return DecodeRow16(raw, in, dest, stored, y, z);
-    return DecodeRow(raw, in, dest, stored, y, z);
+    const uint32_t bytes = (uint32_t)RawImageBytesPerChannel(raw);
+    const uint32_t room = (uint32_t)raw->sizeX * RowRoomFactor;
+    uint32_t at = 0;
+    uint32_t written = 0;
+    for (;;) {
+        if (stored - at < bytes)
+            break;
+        unsigned c = in[at + bytes - 1];
+        at += bytes;
+        uint32_t n = c & 0x7F;
+        if (n == 0) {
+            if (written < raw->sizeX)
+                memset(dest + (size_t)bytes * written, 0, (size_t)bytes * (raw->sizeX - written));
+            return true;
+        }
+        if (n > room - written) {
+            fprintf(stderr, "Stored row %d of channel %d decodes to more than %u samples\n", y, z, room);
+            return false;
+        }
+        unsigned char* out = dest + (size_t)bytes * written;
+        if (c & 0x80) {
+            if (bytes * n > stored - at)
+                break;
+            memcpy(out, in + at, (size_t)bytes * n);
+            at += bytes * n;
+        } else {
+            if (stored - at < bytes)
+                break;
+            if (bytes == 1) {
+                memset(out, in[at], n);
+            } else {
+                for (uint32_t k = 0; k < n; k++)
+                    memcpy(out + 2 * k, in + at, 2);
+            }
+            at += bytes;
+        }
+        written += n;
+    }
+    fprintf(stderr, "Stored row %d of channel %d does not end with a zero count\n", y, z);
+    return false;
 }
 
 // Rows are often stored in the order they are read; glibc's fseek makes a

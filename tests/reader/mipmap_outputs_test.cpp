@@ -78,14 +78,7 @@ protected:
     {
         SgiHeader h;
         h.storage = 1, h.sizeX = 16385, h.sizeY = 16384, h.sizeZ = 4;
-        size_t entries = (size_t)16384 * 4;
-        Bytes b = HeaderBytes(h);
-        b.resize(512 + 8 * entries + 1, 0);
-        for (size_t i = 0; i < entries; i++) {
-            SetRowStart(b, i, (uint32_t)(512 + 8 * entries));
-            SetRowSize(b, h, i, 1);
-        }
-        return WriteFile(dir, "shared.rgb", b);
+        return WriteFile(dir, "shared.rgb", SharedRowsFile(h));
     }
     std::string dir;
 };

@@ -533,15 +533,7 @@ std::vector<Refusal> Refusals()
     {
         // Every row-table entry points at one stored row of a zero count:
         // legal, 1.5 MB, and 12 GiB of pixels.
-        SgiHeader h = Header(1, 65535, 65535, 3);
-        size_t entries = (size_t)65535 * 3;
-        Bytes b = HeaderBytes(h);
-        b.resize(512 + 8 * entries + 1, 0);
-        for (size_t i = 0; i < entries; i++) {
-            SetRowStart(b, i, (uint32_t)(512 + 8 * entries));
-            SetRowSize(b, h, i, 1);
-        }
-        r.push_back({"shared rows declaring 12 GiB of pixels", b,
+        r.push_back({"shared rows declaring 12 GiB of pixels", SharedRowsFile(Header(1, 65535, 65535, 3)),
                      "Image of 65535 by 65535 pixels in 3 channels needs 12884508675 bytes, more than the limit of "
                      "1073741824\n"});
     }
@@ -673,16 +665,8 @@ TEST_F(Refusals_, WholeImageLoadsAreBoundedBeforeAllocating)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
-        SgiHeader h = Header(1, c.x, c.y, c.z);
-        size_t entries = (size_t)c.y * c.z;
-        Bytes b = HeaderBytes(h);
-        b.resize(512 + 8 * entries + 1, 0);
-        for (size_t i = 0; i < entries; i++) {
-            SetRowStart(b, i, (uint32_t)(512 + 8 * entries));
-            SetRowSize(b, h, i, 1);
-        }
         ImageLoad r;
-        LoadWatched(r, Write("shared.rgb", b), 0, 256u << 20);
+        LoadWatched(r, Write("shared.rgb", SharedRowsFile(Header(1, c.x, c.y, c.z))), 0, 256u << 20);
         EXPECT_EQ(r.pixels, nullptr);
         EXPECT_EQ(r.err, c.err);
         if (r.log.refused == 0)

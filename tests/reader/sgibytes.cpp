@@ -67,6 +67,18 @@ void SetRowSize(Bytes& file, const SgiHeader& h, size_t i, uint32_t value)
     Put32(file, 512 + 4 * ((size_t)h.sizeY * h.sizeZ) + 4 * i, value);
 }
 
+Bytes SharedRowsFile(const SgiHeader& h)
+{
+    size_t entries = (size_t)h.sizeY * h.sizeZ;
+    Bytes b = HeaderBytes(h);
+    b.resize(512 + 8 * entries + 1, 0);
+    for (size_t i = 0; i < entries; i++) {
+        SetRowStart(b, i, (uint32_t)(512 + 8 * entries));
+        SetRowSize(b, h, i, 1);
+    }
+    return b;
+}
+
 Bytes LiteralRow(const Bytes& samples)
 {
     Bytes row;

@@ -35,6 +35,10 @@ Bytes RunLengthFile(const SgiHeader& h, const std::vector<Bytes>& storedRows);
 void SetRowStart(Bytes& file, size_t i, uint32_t value);
 void SetRowSize(Bytes& file, const SgiHeader& h, size_t i, uint32_t value);
 
+// A run-length file whose row tables all point at one stored row of a
+// zero count: legal, small, and as large a picture as the header declares.
+Bytes SharedRowsFile(const SgiHeader& h);
+
 // A run-length row that stores the samples literally, in packets of up to
 // 127, ended by a zero count.
 Bytes LiteralRow(const Bytes& samples);
