@@ -11,8 +11,9 @@
 // test sends (key presses, button presses and releases, pointer motions,
 // new sizes) that GLUT has taken from its queue for the demo's window, how
 // many of those it had taken when the last frame was swapped, and the
-// window's size that GLUT last took before that frame. So a test knows when the demo has had its input and whether
-// a frame has followed it, rather than guessing how long either takes.
+// window's size that GLUT last took before that frame. So a test knows
+// when the demo has had its input and whether a frame has followed it,
+// rather than guessing how long either takes.
 #define _GNU_SOURCE
 #include <GL/gl.h>
 #include <GL/glx.h>
