@@ -1,6 +1,8 @@
 // rgbtool: look into, decode and write SGI .rgb files from the shell, with
-// the project's own reader and writer. Outputs are written under a
-// temporary name and renamed, so a failed run leaves no OUT behind.
+// the project's own reader and writer. It reads exactly the file it is
+// named (the reader's fallback to the current directory is the demo's).
+// Outputs are written under a temporary name and renamed, so a failed run
+// leaves no OUT behind.
 #include "rawimage.h"
 #include "readtex.h"
 #include "rgbwrite.h"
@@ -104,7 +106,7 @@ static bool CloseOutput(Output* out, const char* name, bool written)
 
 static int Info(const char* name)
 {
-    RawImage* raw = RawImageOpen(name);
+    RawImage* raw = RawImageOpenExact(name);
     if (raw == nullptr)
         return ExitUnreadable;
     int storage = raw->type >> 8;
@@ -141,7 +143,7 @@ static bool WriteAll(FILE* file, const unsigned char* bytes, size_t count)
 
 static int Decode(const char* name, const char* outName)
 {
-    RawImage* raw = RawImageOpen(name);
+    RawImage* raw = RawImageOpenExact(name);
     if (raw == nullptr)
         return ExitUnreadable;
     if (raw->sizeZ != 3 && raw->sizeZ != 4) {
@@ -191,6 +193,12 @@ static int Decode(const char* name, const char* outName)
 
 static int Yuv(const char* name, const char* outName)
 {
+    // The loader would fall back to the current directory; a file that
+    // is not where it is named is refused here first.
+    RawImage* named = RawImageOpenExact(name);
+    if (named == nullptr)
+        return ExitUnreadable;
+    RawImageClose(named);
     GLint width, height;
     unsigned short* values = LoadYUVImage(name, &width, &height);
     if (values == nullptr)

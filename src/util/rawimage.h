@@ -46,7 +46,11 @@ struct RGBImage {
 // whose size limit is 16384.
 static const uint64_t WholeImageLimit = (uint64_t)1 << 30;
 
+// Opens the file named or, when that fails and the name has a directory
+// part, the same last name in the current directory.
 RawImage* RawImageOpen(const char* name);
+// Opens the file named and no other.
+RawImage* RawImageOpenExact(const char* name);
 
 // Bytes of one sample: 1, or 2 for big-endian 16-bit samples.
 int RawImageBytesPerChannel(const RawImage* raw);

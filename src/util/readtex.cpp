@@ -66,10 +66,12 @@ static long FileLength(FILE* file)
     return ftell(file);
 }
 
-static FILE* OpenWithFallback(const char* name)
+// The fallback to the same last name in the current directory serves the
+// demo's texture; tools that are named a file must not read another.
+static FILE* OpenImageFile(const char* name, bool fallback)
 {
     FILE* file = fopen(name, "rb");
-    if (file == nullptr) {
+    if (file == nullptr && fallback) {
         const char* slash = strrchr(name, '/');
         if (slash != nullptr)
             file = fopen(slash + 1, "rb");
@@ -142,14 +144,14 @@ static bool RowTablesFitFile(const RawImage* raw, long length)
     return true;
 }
 
-RawImage* RawImageOpen(const char* name)
+static RawImage* OpenRawImage(const char* name, bool fallback)
 {
     RawImage* raw = (RawImage*)calloc(1, sizeof(RawImage));
     if (raw == nullptr) {
         fprintf(stderr, "Out of memory!\n");
         return nullptr;
     }
-    raw->file = OpenWithFallback(name);
+    raw->file = OpenImageFile(name, fallback);
     if (raw->file == nullptr) {
         free(raw);
         return nullptr;
@@ -224,6 +226,16 @@ RawImage* RawImageOpen(const char* name)
         }
     }
     return raw;
+}
+
+RawImage* RawImageOpen(const char* name)
+{
+    return OpenRawImage(name, true);
+}
+
+RawImage* RawImageOpenExact(const char* name)
+{
+    return OpenRawImage(name, false);
 }
 
 // Every packet is bounded twice: by the stored bytes left and by the room

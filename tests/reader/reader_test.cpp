@@ -416,6 +416,22 @@ TEST_F(EdgeCases, MissingDirectoryFallsBackToTheSameNameHere)
     LoadWatched(bare, "gone.rgb");
     EXPECT_EQ(bare.err, "gone.rgb: No such file or directory\nFile not found\n");
 
+    // The exact open, rgbtool's, reads the file named or none: nothing is
+    // left open or allocated when it refuses.
+    int before = OpenFileCount();
+    testing::internal::CaptureStderr();
+    ArmAllocationLog(0, 0);
+    RawImage* exact = RawImageOpenExact("no-such-dir/deeper/here.rgb");
+    AllocationLog log = DisarmAllocationLog();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no-such-dir/deeper/here.rgb: No such file or directory\n");
+    EXPECT_EQ(exact, nullptr);
+    EXPECT_EQ(log.live, 0);
+    EXPECT_EQ(OpenFileCount(), before);
+    RawImage* named = RawImageOpenExact("here.rgb");
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->sizeX, 2);
+    RawImageClose(named);
+
     ASSERT_EQ(chdir(cwd), 0);
     free(cwd);
 }

@@ -44,6 +44,21 @@ cmp -s "$work/out" "$work/info.want" || fail "info of im-rgb-rle.rgb: $(cat "$wo
 expect 0 "info of a plain file" "$tool" info "$fixtures/nb-wide-plain.rgb"
 grep -qx 'run-length encoded: no' "$work/out" || fail "info calls a plain file run-length encoded"
 expect 1 "info of a missing file" "$tool" info "$work/missing.rgb"
+# A file of the same last name in the current directory is not the file
+# named: each command that reads one refuses, naming the path it was given.
+mkdir "$work/here"
+cp "$fixtures/im-rgb-rle.rgb" "$work/here/foo.rgb"
+started_in=$(pwd)
+cd "$work/here" || exit 1
+for call in "info /no/such/dir/foo.rgb" "decode /no/such/dir/foo.rgb out.pam" "yuv /no/such/dir/foo.rgb out.yuv"; do
+    # shellcheck disable=SC2086
+    expect 1 "$call beside ./foo.rgb" "$tool" $call
+    [ -s "$work/out" ] && fail "$call beside ./foo.rgb printed: $(head -c 200 "$work/out")"
+    grep -qx '/no/such/dir/foo.rgb: No such file or directory' "$work/err" ||
+        fail "$call beside ./foo.rgb: $(cat "$work/err")"
+done
+cd "$started_in" || exit 1
+[ "$(ls "$work/here")" = foo.rgb ] || fail "refused calls left files behind: $(ls "$work/here")"
 expect 0 "info of a 16-bit file" "$tool" info "$fixtures/nb-rgb16-rle.rgb"
 grep -qx 'bytes per channel: 2' "$work/out" || fail "info of a 16-bit file: $(cat "$work/out")"
 

@@ -37,9 +37,25 @@ struct AppStateRecord {
 
 extern AppStateRecord AppState;
 
-// The reflection image, and where the reader falls back to when it is not
-// installed: the same last name in the current directory.
+// The reflection image's first place, the one the error line names.
 extern const char* const ReflectionImagePath;
+
+// Where the reflection image is looked for, in this order: the path above;
+// the data directory of the prefix the demo was installed to, found from
+// the executable's own directory (null: unknown, then the prefix it was
+// configured for), so a tree installed to another prefix or packaged
+// under /usr finds its own image; the current directory. A place that
+// repeats an earlier one is left out.
+struct ImagePlaces {
+    int Count;
+    char Paths[3][4096];
+};
+void ListReflectionImagePlaces(const char* executable, ImagePlaces* places);
+
+// Builds the texture from the first place that holds a file, and only from
+// that one (a broken file does not hand over to the next place). The index
+// of that place, or -1 after the places tried are named on stderr.
+int LoadFirstImage(const ImagePlaces* places);
 
 // Everything before glutMainLoop: window, loader, callbacks, menu, quadric,
 // texture, fixed GL state and the defaults of AppState.
