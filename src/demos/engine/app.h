@@ -46,9 +46,10 @@ extern const char* const ReflectionImagePath;
 // configured for), so a tree installed to another prefix or packaged
 // under /usr finds its own image; the current directory. A place that
 // repeats an earlier one is left out.
+static const int MaxImagePlaces = 3;
 struct ImagePlaces {
     int Count;
-    char Paths[3][4096];
+    char Paths[MaxImagePlaces][4096];
 };
 void ListReflectionImagePlaces(const char* executable, ImagePlaces* places);
 

@@ -93,7 +93,7 @@ void ListReflectionImagePlaces(const char* executable, ImagePlaces* places)
 
 int LoadFirstImage(const ImagePlaces* places)
 {
-    int missing[3];
+    int missing[MaxImagePlaces];
     for (int i = 0; i < places->Count; i++) {
         FILE* file = fopen(places->Paths[i], "rb");
         if (file == nullptr) {
