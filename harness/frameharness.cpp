@@ -15,6 +15,7 @@ static unsigned char* Capture = nullptr;  // CaptureWidth x CaptureHeight x 3 wh
 static int CaptureWidth = 0, CaptureHeight = 0;
 static bool Captured = false;
 static bool Visible = false;
+static bool Started = false;
 
 extern "C" void __real_glutSwapBuffers();
 
@@ -54,6 +55,7 @@ static bool Drawable(int width, int height)
 bool StartFrameHarness(int* argc, char** argv, int width, int height, double seconds)
 {
     StartUp(argc, argv);
+    Started = true;
     glutVisibilityFunc(VisibilityHandler);
     // However slowly a loaded machine maps the window; 10 ms between two
     // looks at GLUT's events.
@@ -89,6 +91,9 @@ bool DrawAndReadFrame(unsigned char* rgb, int width, int height)
 
 void StopFrameHarness()
 {
+    if (!Started)
+        return;
+    Started = false;
     if (AppState.UseDisplayLists)
         ToggleDisplayLists();
     glutDestroyWindow(AppState.WindowId);

@@ -18,7 +18,7 @@ bool StartFrameHarness(int* argc, char** argv, int width, int height, double sec
 bool DrawAndReadFrame(unsigned char* rgb, int width, int height);
 
 // Deletes the display lists and destroys the window, which takes the
-// driver's context and buffers with it.
+// driver's context and buffers with it; nothing when it was never started.
 void StopFrameHarness();
 
 #endif
