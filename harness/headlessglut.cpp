@@ -1,8 +1,10 @@
 // A stand-in for the GLUT functions the demo and the frame harness call,
 // for drawing frames with no window system at all: a desktop OpenGL
 // context on Mesa's surfaceless EGL platform (a GPU's own driver where
-// there is one), drawing into a framebuffer object the size of the window
-// (RGBA8 colour, 24-bit depth, single-sampled, as the window's visual).
+// there is one), drawing into an off-screen buffer the size of the window
+// (RGBA8 colour, 24-bit depth, single-sampled, as the window's visual): a
+// pbuffer, or a framebuffer object where there is none (see
+// ChoosePbufferConfig).
 // Every GL entry point, its own and the demo's, comes from libEGL's
 // eglGetProcAddress, so a preloaded wrapper of it sees them all. The
 // information line's font is freeglut's own, read from its library.
@@ -185,6 +187,10 @@ static void LoadGlCalls(GlCalls& gl)
     gl.PushClientAttrib = (PushClientAttribProc)GlCall("glPushClientAttrib");
     gl.PopClientAttrib = (PopClientAttribProc)GlCall("glPopClientAttrib");
     gl.Bitmap = (BitmapProc)GlCall("glBitmap");
+}
+
+static void LoadFramebufferCalls(GlCalls& gl)
+{
     gl.GenFramebuffers = (PFNGLGENFRAMEBUFFERSPROC)GlCall("glGenFramebuffers");
     gl.BindFramebuffer = (PFNGLBINDFRAMEBUFFERPROC)GlCall("glBindFramebuffer");
     gl.DeleteFramebuffers = (PFNGLDELETEFRAMEBUFFERSPROC)GlCall("glDeleteFramebuffers");
@@ -344,8 +350,10 @@ int glutCreateWindow(const char*)
     Headless.Height = Headless.InitHeight;
     MakeContext(Headless.Width, Headless.Height);
     LoadGlCalls(Headless.Gl);
-    if (Headless.Pbuffer == EGL_NO_SURFACE)
+    if (Headless.Pbuffer == EGL_NO_SURFACE) {
+        LoadFramebufferCalls(Headless.Gl);
         MakeFramebuffer(Headless.Width, Headless.Height);
+    }
     Headless.Window = 1;
     Headless.ReshapePending = Headless.VisibilityPending = Headless.RedisplayPending = true;
     return Headless.Window;
