@@ -67,11 +67,13 @@ bool StartFrameHarness(int* argc, char** argv, int width, int height, double sec
     }
     if (!Visible) {
         fprintf(stderr, "frame harness: the window was never shown\n");
+        StopFrameHarness();
         return false;
     }
     if (!Drawable(width, height)) {
         fprintf(stderr, "frame harness: the window is %dx%d, not %dx%d (a window manager resized it?)\n",
                 glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT), width, height);
+        StopFrameHarness();
         return false;
     }
     glutMainLoopEvent();  // the first reshape and expose

@@ -9,7 +9,8 @@
 
 // Runs StartUp (GLUT takes its own options out of argv), then waits up to
 // `seconds` by the wall clock for the window to be shown at width x height
-// or larger. False, with the reason on standard error, when it is not.
+// or larger. False, with the reason on standard error and the window
+// destroyed again, when it is not.
 bool StartFrameHarness(int* argc, char** argv, int width, int height, double seconds);
 
 // Draws one frame with DisplayHandler and reads width x height RGB pixels,
