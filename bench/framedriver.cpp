@@ -1,24 +1,27 @@
 // Draws a fixed number of the demo's frames in each rendering style and
-// drawing mode, for callgrind: the demo's own start-up and DisplayHandler,
-// called directly with no main loop, so a case is exactly that many
-// frames. Under callgrind each case is dumped on its own, named
+// drawing mode, for callgrind: the demo's own start-up and DisplayHandler
+// through the frame harness, called directly with no main loop, so a case
+// is exactly that many frames. Under callgrind each case is dumped on its own, named
 // "ENGINE/STYLE/MODE"; run natively the client requests do nothing.
 // Usage: framedriver [GLUT options] [--frames N] [--all-engines]
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <valgrind/callgrind.h>
 
 #include "app.h"
 #include "engines.h"
+#include "frameharness.h"
 
 static const char* const StyleNames[] = { "shaded", "wireframe", "reflection" };
 
 int main(int argc, char** argv)
 {
-    StartUp(&argc, argv);  // GLUT takes its own options out of argv
+    // GLUT takes its own options out of argv; ten seconds by the wall
+    // clock for the window to be shown.
+    if (!StartFrameHarness(&argc, argv, 800, 500, 10.0))
+        return 1;
     int frames = 20;
     int engines = 1;
     for (int i = 1; i < argc; i++) {
@@ -26,12 +29,6 @@ int main(int argc, char** argv)
             frames = atoi(argv[++i]);
         else if (strcmp(argv[i], "--all-engines") == 0)
             engines = EngineCount;
-    }
-
-    // GLUT maps the window and delivers its reshape and first exposes.
-    for (int i = 0; i < 50; i++) {
-        glutMainLoopEvent();
-        usleep(10000);
     }
 
     CALLGRIND_START_INSTRUMENTATION;
@@ -60,5 +57,6 @@ int main(int argc, char** argv)
         }
     }
     fflush(stdout);
+    StopFrameHarness();
     return 0;
 }

@@ -1,19 +1,18 @@
-// Draws the validation frames on whatever GL the display offers: the
-// demo's own StartUp and DisplayHandler, each frame read from the back
-// buffer just before the swap (some drivers show nothing to screenshots)
-// and written as a binary PPM, top row first.
+// Draws the validation frames on whatever GL the display offers, or with
+// no display at all (validateframes-headless, the same frames through the
+// headless GLUT stand-in): the demo's own StartUp and DisplayHandler
+// through the frame harness, each frame written as a binary PPM, top row
+// first.
 // Usage: validateframes OUTDIR [GLUT options]
-#include <dlfcn.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
 #include "app.h"
 #include "engines.h"
+#include "frameharness.h"
 
 // One reference picture: which engine, style and toggles, at which crank
 // angle. The info line is shown in every frame; its rate reads 0, as in
@@ -63,38 +62,6 @@ static const FrameCase FrameCases[] = {
 
 static const int FrameWidth = 800, FrameHeight = 500;
 
-static unsigned char* Capture = nullptr;  // FrameWidth x FrameHeight x 3 while a frame is drawn
-
-// The back buffer is defined only until the swap, so the frame is read
-// right there: this stands in for GLUT's swap (the demo's code calls it and
-// the linker finds this one first), reads, then swaps for real.
-extern "C" void glutSwapBuffers()
-{
-    if (Capture != nullptr) {
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, FrameWidth, FrameHeight, GL_RGB, GL_UNSIGNED_BYTE, Capture);
-    }
-    static void (*realSwap)() = (void (*)())dlsym(RTLD_NEXT, "glutSwapBuffers");
-    if (realSwap != nullptr)
-        realSwap();
-}
-
-static bool Visible = false;
-
-static double WallSeconds()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (double)now.tv_sec + now.tv_nsec / 1e9;
-}
-
-static void VisibilityHandler(int state)
-{
-    if (state == GLUT_VISIBLE)
-        Visible = true;
-}
-
 // Enters the style with its own command, so each case gets the style's
 // state as set on entry (the box's line width is not undone otherwise).
 static void EnterStyle(int style)
@@ -125,35 +92,19 @@ static bool WritePpm(const char* path, const unsigned char* rgb)
 
 int main(int argc, char** argv)
 {
-    StartUp(&argc, argv);  // GLUT takes its own options out of argv
+    // Ten seconds by the wall clock for the window, however slowly a
+    // loaded machine maps it.
+    if (!StartFrameHarness(&argc, argv, FrameWidth, FrameHeight, 10.0))
+        return 1;
     if (argc != 2) {
         fprintf(stderr, "usage: validateframes OUTDIR [GLUT options]\n");
+        StopFrameHarness();
         return 2;
     }
     const char* outDir = argv[1];
     if (mkdir(outDir, 0777) != 0 && errno != EEXIST) {
         fprintf(stderr, "validateframes: %s: %s\n", outDir, strerror(errno));
-        return 1;
-    }
-
-    glutVisibilityFunc(VisibilityHandler);
-    // Ten seconds by the wall clock, however slowly a loaded machine maps
-    // the window; 10 ms between two looks at GLUT's events.
-    double deadline = WallSeconds() + 10.0;
-    while (!Visible && WallSeconds() < deadline) {
-        glutMainLoopEvent();
-        if (!Visible)
-            usleep(10000);
-    }
-    if (!Visible) {
-        fprintf(stderr, "validateframes: the window was never shown\n");
-        return 1;
-    }
-    glutMainLoopEvent();  // the first reshape and expose
-    int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
-    if (width < FrameWidth || height < FrameHeight) {
-        fprintf(stderr, "validateframes: the window is %dx%d, not %dx%d (a window manager resized it?)\n", width,
-                height, FrameWidth, FrameHeight);
+        StopFrameHarness();
         return 1;
     }
     ReshapeHandler(FrameWidth, FrameHeight);
@@ -166,6 +117,7 @@ int main(int argc, char** argv)
     unsigned char* rgb = (unsigned char*)malloc((size_t)FrameWidth * FrameHeight * 3);
     if (rgb == nullptr) {
         fprintf(stderr, "validateframes: out of memory\n");
+        StopFrameHarness();
         return 1;
     }
     const AppStateRecord initial;
@@ -188,9 +140,11 @@ int main(int argc, char** argv)
             AppState.ReportTime = glutGet(GLUT_ELAPSED_TIME);  // no console line in between
             AppState.ReportFrames = 0;
             memset(rgb, 0, (size_t)FrameWidth * FrameHeight * 3);
-            Capture = rgb;
-            DisplayHandler();
-            Capture = nullptr;
+            if (!DrawAndReadFrame(rgb, FrameWidth, FrameHeight)) {
+                fprintf(stderr, "validateframes: %s was drawn with no swap to read it at\n", c.Name);
+                ok = false;
+                break;
+            }
             glutMainLoopEvent();
 
             const char* mode = lists ? "lists" : "immediate";
@@ -204,10 +158,7 @@ int main(int argc, char** argv)
         }
     }
     free(rgb);
-    // The window takes the driver's context and buffers with it, so a
-    // leak checker sees what is left of ours.
-    if (AppState.UseDisplayLists)
-        ToggleDisplayLists();
-    glutDestroyWindow(AppState.WindowId);
+    // A leak checker sees what is left of ours.
+    StopFrameHarness();
     return ok ? 0 : 1;
 }

@@ -1,12 +1,11 @@
 // The stack tier's window, frame capture and probes.
 #include "probes.h"
 
-#include <dlfcn.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
+#include "frameharness.h"
 #include "glinc.h"
 
 const RGB Background = { 76, 76, 76 };  // the clear colour 0.3
@@ -16,18 +15,10 @@ bool IsBackground(const RGB& c)
     return abs(c[0] - 76) <= 3 && abs(c[1] - 76) <= 3 && abs(c[2] - 76) <= 3;
 }
 
-static bool Visible = false;
-
 // The view and distance the program's own start-up left, put back before
 // every test; the probes place parts from the figures, not from these.
 static Quaternion StartView;
 static float StartDistance;
-
-static void VisibilityHandler(int state)
-{
-    if (state == GLUT_VISIBLE)
-        Visible = true;
-}
 
 static void StartOnce()
 {
@@ -40,20 +31,11 @@ static void StartOnce()
     static char geometry[] = "800x500+0+0";
     static char* argv[] = { name, geometryFlag, geometry, nullptr };
     int argc = 3;
-    StartUp(&argc, argv);
+    // Ten seconds by the wall clock for the window to be shown.
+    bool drawable = StartFrameHarness(&argc, argv, 800, 500, 10.0);
     StartView = AppState.ViewQuat;
     StartDistance = AppState.ViewDistance;
-    glutVisibilityFunc(VisibilityHandler);
-    for (int i = 0; i < 200 && !Visible; i++) {
-        glutMainLoopEvent();
-        usleep(10000);
-    }
-    // let the first reshape and expose arrive
-    for (int i = 0; i < 10; i++) {
-        glutMainLoopEvent();
-        usleep(5000);
-    }
-    ASSERT_TRUE(Visible) << "the window was never shown";
+    ASSERT_TRUE(drawable) << "the window was never shown at 800x500";
 }
 
 void Stack::SetUp()
@@ -81,33 +63,15 @@ RGB Picture::At(int x, int y) const
     return { rgb[i], rgb[i + 1], rgb[i + 2] };
 }
 
-// The back buffer is defined only until the swap, so the frame is read
-// right there: this stands in for GLUT's swap (our code calls it, the
-// linker finds this one first), reads, then swaps for real.
-static Picture* Capture = nullptr;
-
-extern "C" void glutSwapBuffers()
-{
-    if (Capture != nullptr) {
-        Picture& p = *Capture;
-        p.width = AppState.WindowWidth;
-        p.height = AppState.WindowHeight;
-        p.rgb.assign((size_t)p.width * (size_t)p.height * 3, 0);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, p.width, p.height, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
-    }
-    static void (*realSwap)() = (void (*)())dlsym(RTLD_NEXT, "glutSwapBuffers");
-    if (realSwap != nullptr)
-        realSwap();
-}
-
+// Read by the frame harness just before the swap, at the size the
+// reshape handler last set.
 Picture DrawFrame()
 {
     Picture p;
-    Capture = &p;
-    DisplayHandler();
-    Capture = nullptr;
+    p.width = AppState.WindowWidth;
+    p.height = AppState.WindowHeight;
+    p.rgb.assign((size_t)p.width * (size_t)p.height * 3, 0);
+    DrawAndReadFrame(p.rgb.data(), p.width, p.height);
     return p;
 }
 

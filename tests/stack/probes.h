@@ -1,6 +1,7 @@
 // Pixel probes for the stack tier: the program started once per process in
-// a real window, frames drawn through its own display handler, read back
-// from the front buffer, and compared with a tolerance of 3 in 8 bits.
+// a real window through the frame harness, frames drawn by its own display
+// handler, read back before the swap, and compared with a tolerance of 3
+// in 8 bits.
 #ifndef TAVOLIN_TEST_PROBES_H
 #define TAVOLIN_TEST_PROBES_H
 

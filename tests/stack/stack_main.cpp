@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include "frameharness.h"
 #include "xvfb.h"
 
 int main(int argc, char** argv)
@@ -10,5 +11,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (!testing::GTEST_FLAG(list_tests) && !StartPrivateXvfb())
         return 1;
-    return RUN_ALL_TESTS();
+    int status = RUN_ALL_TESTS();
+    StopFrameHarness();  // the window and lists of a run that started the program
+    return status;
 }

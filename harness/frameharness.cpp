@@ -1,0 +1,102 @@
+// The frame harness (frameharness.h). Its programs are linked with
+// --wrap=glutSwapBuffers, so the demo's swap comes here first with either
+// GLUT underneath: the back buffer (or the headless framebuffer) is
+// defined only until the swap, and some drivers show nothing to
+// screenshots, so the frame is read right there.
+#include "frameharness.h"
+
+#include <stdio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "app.h"
+
+static unsigned char* Capture = nullptr;  // CaptureWidth x CaptureHeight x 3 while a frame is drawn
+static int CaptureWidth = 0, CaptureHeight = 0;
+static bool Captured = false;
+static bool Visible = false;
+static bool Started = false;
+
+extern "C" void __real_glutSwapBuffers();
+
+extern "C" void __wrap_glutSwapBuffers()
+{
+    if (Capture != nullptr) {
+        // Wherever the frame went: GL_BACK in a double-buffered window,
+        // the colour attachment of the headless framebuffer.
+        GLint drawn = GL_BACK;
+        glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+        glReadBuffer((GLenum)drawn);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, CaptureWidth, CaptureHeight, GL_RGB, GL_UNSIGNED_BYTE, Capture);
+        Captured = true;
+    }
+    __real_glutSwapBuffers();
+}
+
+static double WallSeconds()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + now.tv_nsec / 1e9;
+}
+
+static void VisibilityHandler(int state)
+{
+    if (state == GLUT_VISIBLE)
+        Visible = true;
+}
+
+static bool Drawable(int width, int height)
+{
+    return Visible && glutGet(GLUT_WINDOW_WIDTH) >= width && glutGet(GLUT_WINDOW_HEIGHT) >= height;
+}
+
+bool StartFrameHarness(int* argc, char** argv, int width, int height, double seconds)
+{
+    StartUp(argc, argv);
+    Started = true;
+    glutVisibilityFunc(VisibilityHandler);
+    // However slowly a loaded machine maps the window; 10 ms between two
+    // looks at GLUT's events.
+    double deadline = WallSeconds() + seconds;
+    while (!Drawable(width, height) && WallSeconds() < deadline) {
+        glutMainLoopEvent();
+        if (!Drawable(width, height))
+            usleep(10000);
+    }
+    if (!Visible) {
+        fprintf(stderr, "frame harness: the window was never shown\n");
+        StopFrameHarness();
+        return false;
+    }
+    if (!Drawable(width, height)) {
+        fprintf(stderr, "frame harness: the window is %dx%d, not %dx%d (a window manager resized it?)\n",
+                glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT), width, height);
+        StopFrameHarness();
+        return false;
+    }
+    glutMainLoopEvent();  // the first reshape and expose
+    return true;
+}
+
+bool DrawAndReadFrame(unsigned char* rgb, int width, int height)
+{
+    Capture = rgb;
+    CaptureWidth = width;
+    CaptureHeight = height;
+    Captured = false;
+    DisplayHandler();
+    Capture = nullptr;
+    return Captured;
+}
+
+void StopFrameHarness()
+{
+    if (!Started)
+        return;
+    Started = false;
+    if (AppState.UseDisplayLists)
+        ToggleDisplayLists();
+    glutDestroyWindow(AppState.WindowId);
+}
