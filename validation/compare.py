@@ -1,25 +1,35 @@
 #!/usr/bin/python3
 """Compares the validation frames with the reference pictures.
 
-Two measures per frame, each against a limit found by comparing the
-pictures of independent rasterizers (llvmpipe, softpipe, zink) and of
-deliberately broken builds:
+Each frame is measured against limits found by comparing the pictures of
+independent rasterizers (llvmpipe, softpipe, zink), of GLs changed only
+where the GL specification leaves the choice to the implementation
+(validation/glsim.c simulates them) and of deliberately broken builds
+(docs/validation.md has the figures):
 
 - misplaced pixels: pixels whose colour is further than 32 levels (of
   255, in any channel) from every pixel within one pixel of the same place
-  in the other picture, looked up both ways, and that have at least two
-  such neighbours. Edges and smooth lines that conforming GLs rasterize a
-  pixel apart, and lone pixels where lines meet, do not count; a part
-  drawn elsewhere, larger or smaller, or in another polygon mode does.
+  in the other picture, looked up both ways, counted where four such pixels
+  make a square of two by two. Edges that conforming GLs cover a pixel
+  over, faces seen edge-on, and lone pixels where lines meet do not count;
+  a part drawn elsewhere, larger or smaller does.
 - tone: the largest difference of mean colour, in levels of 255 in any
-  channel, over any window of 31 by 31 pixels weighted as a tent. Rounding of per-vertex lighting
-  and line coverage differ by a few levels; a wrong light, material or
-  wall colour, or a texture drawn the wrong way, shifts whole areas.
+  channel, over any window of 31 by 31 pixels weighted as a tent, each
+  window matched with the reference's up to half a pixel away. Rounding
+  of lighting and blending differs by a few levels, and every edge half a
+  pixel over moves little; a wrong light, material or wall colour, or a
+  texture drawn the wrong way, shifts whole areas.
+- in the wireframe frames instead, where smooth lines' coverage and width
+  are the GL's choice: lines missing, the middles of the reference's lines
+  with no line of the frame within 1.5 pixels, and lines added, the
+  middles of the frame's lines with none of the reference's near.
 
-compare FRAMES REFERENCES [--out DIR] [--expected FILE]: prints the table
-(case, mode, verdict, both measures), writes frame, reference and
-difference images of each failing case into DIR, and exits 0 when every
-case holds (or fails exactly as FILE expects), 1 otherwise.
+compare FRAMES REFERENCES [--out DIR] [--expected FILE] [--junit FILE]:
+prints the table (case, mode, verdict, the measures), what the failing
+frames share, writes frame, reference and difference images of each
+failing case into DIR, the verdicts as JUnit XML into FILE, and exits 0
+when every case holds (or fails exactly as the expected file says), 1
+otherwise.
 references FRAMES REFERENCES: writes the immediate-mode frames as the new
 reference pictures.
 """
@@ -40,8 +50,9 @@ TONE_LIMIT = 8.0  # levels
 # so how bright a line is says nothing, but a line missing or added does.
 WIREFRAME_WORD = "-wireframe-"
 LINE_THRESHOLD = 24  # levels from the background: a pixel of a line
-LINE_REACH = 2.0  # pixels: a line this near in the other picture is the same line
-LINES_LIMIT = 100  # pixels of lines missing, and of lines added, each
+LINE_CORE = 0.75  # of the brightest neighbour: the middle of a line
+LINE_REACH = 1.5  # pixels: a line this near in the other picture is the same line
+LINES_LIMIT = 20  # pixels of lines missing, and of lines added, each
 
 # The information line reads "Immediate mode" or "Display Lists": the
 # replayed frames are compared with the immediate-mode reference outside
@@ -70,12 +81,18 @@ def nearest_distance(a, b):
 
 
 def misplaced_mask(frame, reference):
+    """Pixels far from both ways that make a square of two by two such
+    pixels with their neighbours: a sliver a pixel wide (an edge covered a
+    pixel over, a face seen edge-on that one GL's pixel centres catch and
+    another's miss, lone pixels where lines meet) does not count."""
     far = np.maximum(nearest_distance(frame, reference), nearest_distance(reference, frame)) > COLOUR_REACH
-    padded = np.pad(far, 1).astype(np.int8)
-    height, width = far.shape
-    neighbours = sum(padded[1 + dy:1 + dy + height, 1 + dx:1 + dx + width]
-                     for dy in (-1, 0, 1) for dx in (-1, 0, 1) if dy or dx)
-    return far & (neighbours >= 2)
+    square = far[:-1, :-1] & far[1:, :-1] & far[:-1, 1:] & far[1:, 1:]
+    counted = np.zeros_like(far)
+    counted[:-1, :-1] |= square
+    counted[1:, :-1] |= square
+    counted[:-1, 1:] |= square
+    counted[1:, 1:] |= square
+    return counted
 
 
 def background_colour(picture):
@@ -86,8 +103,8 @@ def background_colour(picture):
     return np.array([v >> 16, (v >> 8) & 255, v & 255], dtype=np.int16)
 
 
-def line_mask(picture, background):
-    return np.abs(picture - background).max(axis=2) > LINE_THRESHOLD
+def contrast(picture, background):
+    return np.abs(picture - background).max(axis=2)
 
 
 def near(mask, reach):
@@ -103,14 +120,30 @@ def near(mask, reach):
     return grown
 
 
+def line_cores(c):
+    """The middle of each line: pixels of a line at LINE_CORE of the
+    brightest of their eight neighbours or more. A smooth line's faint
+    edges, which another GL may not draw at all, are left out."""
+    height, width = c.shape
+    padded = np.pad(c, 1)
+    brightest = c.copy()
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            brightest = np.maximum(brightest, padded[1 + dy:1 + dy + height, 1 + dx:1 + dx + width])
+    return (c > LINE_THRESHOLD) & (c >= LINE_CORE * brightest)
+
+
 def line_differences(frame, reference):
-    """(missing, added): the reference's line pixels with no line of the
-    frame within LINE_REACH, and the frame's with none of the reference's,
-    around the reference's background colour."""
+    """(missing, added): the middles of the reference's lines with no line
+    of the frame within LINE_REACH, and the middles of the frame's lines
+    with none of the reference's, a line being a pixel further than
+    LINE_THRESHOLD from the reference's background colour."""
     background = background_colour(reference)
-    lines = line_mask(frame, background)
-    expected = line_mask(reference, background)
-    return expected & ~near(lines, LINE_REACH), lines & ~near(expected, LINE_REACH)
+    f = contrast(frame, background)
+    r = contrast(reference, background)
+    missing = line_cores(r) & ~near(f > LINE_THRESHOLD, LINE_REACH)
+    added = line_cores(f) & ~near(r > LINE_THRESHOLD, LINE_REACH)
+    return missing, added
 
 
 def box_means(picture):
@@ -299,8 +332,10 @@ def diagnose(rows):
                 feature = worded[m]
                 break
         count = len(members[key])
-        if only:
-            head = f"the {len(frames)} {what[4:]}, and only they" if what.startswith("the ") else what
+        if key == "all":
+            head = "every frame" if len(frames) == count else f"{len(frames)} of the {count} frames"
+        elif only:
+            head = f"the {len(frames)} {what[4:]}, and only they"
         elif len(frames) == count:
             head = f"{what} ({count})" if what == "every frame" else f"all {count} of {what}"
         else:
@@ -313,6 +348,11 @@ def diagnose(rows):
     for key, *_ in DIAGNOSES:
         if members[key] and members[key] == failed:
             return [line(key, failed, key != "all")]
+    # Most of the frames: the parts themselves, whatever the style.
+    if 4 * len(failed) >= 3 * len(cases):
+        held = sorted(set(cases) - failed)
+        return [line("all", failed, False) + ("; these hold: " + ", ".join(f"{c} {m}" for c, m in held)
+                                               if held else "")]
     left = set(failed)
     for key, *_ in sorted(DIAGNOSES, key=lambda d: -len(members[d[0]])):
         group = members[key]
