@@ -21,6 +21,9 @@
  *   fault-diagonals   quads and polygons drawn as triangles, so line polygon
  *                     mode outlines the diagonals
  *
+ * With GLSIM_REPORT set to a file name, each switch's count of the calls it
+ * changed is written there at exit, so a test knows the switch took effect.
+ *
  * The demo loads GL through glutGetProcAddress, which asks GLX; a headless
  * harness asks EGL. Both are interposed here. GLU calls GL by name, and
  * its entry points are called by name, so those are defined here as well.
@@ -47,6 +50,30 @@ static struct {
     double bias;
     int faultDiffuse, faultWalls, faultRings, faultFlip, faultFill, faultDiagonals;
 } Sim;
+
+/* Calls changed, per switch, in the order of the usage above. */
+enum {
+    C_AliasedLines, C_Widths, C_Shift, C_Levels, C_Alpha, C_Texels, C_LodBias, C_FaultDiffuse, C_FaultWalls,
+    C_FaultRings, C_FaultFlip, C_FaultFill, C_FaultDiagonals, C_Count
+};
+static const char* const CountNames[C_Count] = {
+    "aliased-lines", "widths", "shift", "levels", "alpha", "texels", "lod-bias", "fault-diffuse", "fault-walls",
+    "fault-rings", "fault-flip", "fault-fill", "fault-diagonals",
+};
+static long Changed[C_Count];
+
+__attribute__((destructor)) static void Report(void)
+{
+    const char* path = getenv("GLSIM_REPORT");
+    if (path == NULL || !Sim.parsed)
+        return;
+    FILE* f = fopen(path, "w");
+    if (f == NULL)
+        return;
+    for (int i = 0; i < C_Count; i++)
+        fprintf(f, "%s %ld\n", CountNames[i], Changed[i]);
+    fclose(f);
+}
 
 static void Parse(void)
 {
@@ -149,25 +176,36 @@ static void Recolour(const GLfloat in[4], GLfloat out[4], int walls)
     for (int i = 0; i < 3; i++)
         out[i] = Sim.levels ? Level(in[i], Sim.levels) : in[i];
     out[3] = Sim.alpha ? Level(in[3], Sim.alpha) : in[3];
-    if (walls && Sim.faultWalls && in[0] == 0.4f && in[1] == 0.4f && in[2] == 0.6f)
+    if (out[0] != in[0] || out[1] != in[1] || out[2] != in[2])
+        Changed[C_Levels]++;
+    if (out[3] != in[3])
+        Changed[C_Alpha]++;
+    if (walls && Sim.faultWalls && in[0] == 0.4f && in[1] == 0.4f && in[2] == 0.6f) {
         out[1] = 0.5f;
+        Changed[C_FaultWalls]++;
+    }
 }
 
 void glEnable(GLenum cap)
 {
     Parse();
-    if (cap == GL_LINE_SMOOTH && Sim.aliasedLines)
+    if (cap == GL_LINE_SMOOTH && Sim.aliasedLines) {
+        Changed[C_AliasedLines]++;
         return;
+    }
     REAL(Enable, void (*)(GLenum))(cap);
 }
 
 void glLineWidth(GLfloat width)
 {
     Parse();
+    GLfloat asked = width;
     if (Sim.widthsDown)
         width = floorf(width) < 1.0f ? 1.0f : floorf(width);
     else if (Sim.widthsUp)
         width = ceilf(width);
+    if (width != asked)
+        Changed[C_Widths]++;
     REAL(LineWidth, void (*)(GLfloat))(width);
 }
 
@@ -186,6 +224,7 @@ void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdou
             m[13] = (GLfloat)(2.0 * Sim.shiftY / viewport[3]);
         }
         REAL(MultMatrixf, void (*)(const GLfloat*))(m);
+        Changed[C_Shift]++;
     }
     REAL(Frustum, void (*)(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble))(l, r, b, t, n, f);
 }
@@ -243,9 +282,11 @@ void glLightfv(GLenum light, GLenum pname, const GLfloat* v)
         return;
     }
     Recolour(v, c, 0);
-    if (pname == GL_DIFFUSE && Sim.faultDiffuse)
+    if (pname == GL_DIFFUSE && Sim.faultDiffuse) {
         for (int i = 0; i < 3; i++)
             c[i] = c[i] * (0.6f / 0.7f);
+        Changed[C_FaultDiffuse]++;
+    }
     REAL(Lightfv, void (*)(GLenum, GLenum, const GLfloat*))(light, pname, c);
 }
 
@@ -263,8 +304,10 @@ void glLightModelfv(GLenum pname, const GLfloat* v)
 void glPolygonMode(GLenum face, GLenum mode)
 {
     Parse();
-    if (Sim.faultFill && mode == GL_LINE)
+    if (Sim.faultFill && mode == GL_LINE) {
         mode = GL_FILL;
+        Changed[C_FaultFill]++;
+    }
     REAL(PolygonMode, void (*)(GLenum, GLenum))(face, mode);
 }
 
@@ -283,6 +326,8 @@ void glBegin(GLenum mode)
 {
     Parse();
     if (Sim.faultDiagonals) {
+        if (mode == GL_QUAD_STRIP || mode == GL_POLYGON || mode == GL_QUADS)
+            Changed[C_FaultDiagonals]++;
         if (mode == GL_QUAD_STRIP)
             mode = GL_TRIANGLE_STRIP;
         else if (mode == GL_POLYGON)
@@ -366,9 +411,19 @@ void gluCylinder(GLUquadric* q, GLdouble base, GLdouble top, GLdouble height, GL
     if (real == NULL)
         real = (void (*)(GLUquadric*, GLdouble, GLdouble, GLdouble, GLint, GLint))dlsym(RTLD_NEXT, "gluCylinder");
     Parse();
-    if (Sim.faultRings && stacks == 4)
+    if (Sim.faultRings && stacks == 4) {
         stacks = 2;
+        Changed[C_FaultRings]++;
+    }
     real(q, base, top, height, slices, stacks);
+}
+
+static void SetLodBias(void)
+{
+    if (!Sim.lodBias)
+        return;
+    REAL(TexEnvf, void (*)(GLenum, GLenum, GLfloat))(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, (GLfloat)Sim.bias);
+    Changed[C_LodBias]++;
 }
 
 GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height, GLenum format,
@@ -382,9 +437,7 @@ GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsi
     int channels = format == GL_RGBA ? 4 : format == GL_RGB ? 3 : format == GL_LUMINANCE_ALPHA ? 2 : 1;
     if ((!Sim.faultFlip && !Sim.texels) || type != GL_UNSIGNED_BYTE || width <= 0 || height <= 0) {
         GLint status = real(target, internalFormat, width, height, format, type, data);
-        if (Sim.lodBias)
-            REAL(TexEnvf, void (*)(GLenum, GLenum, GLfloat))(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS,
-                                                            (GLfloat)Sim.bias);
+        SetLodBias();
         return status;
     }
     /* The reader hands rows packed at the default unpack alignment of 4. */
@@ -406,9 +459,11 @@ GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsi
     }
     GLint status = real(target, internalFormat, width, height, format, type, copy);
     free(copy);
-    if (Sim.lodBias)
-        REAL(TexEnvf, void (*)(GLenum, GLenum, GLfloat))(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS,
-                                                        (GLfloat)Sim.bias);
+    if (Sim.faultFlip)
+        Changed[C_FaultFlip]++;
+    if (Sim.texels)
+        Changed[C_Texels]++;
+    SetLodBias();
     return status;
 }
 

@@ -46,7 +46,7 @@ if [ "$verdict" = patch ]; then
 else
   args+=(--build-dir "$build" --simulate "$what")
 fi
-"$validate" "${args[@]}" >"$work/log" 2>&1
+GLSIM_REPORT=$work/report "$validate" "${args[@]}" >"$work/log" 2>&1
 status=$?
 cat "$work/log"
 case "$status" in
@@ -54,6 +54,20 @@ case "$status" in
   0 | 1) ;;
   *) echo "departures: ./validate ended with status $status"; exit 1 ;;
 esac
+# A switch that changed nothing would hold (or fail) for no reason of its own.
+if [ "$verdict" != patch ]; then
+  IFS=, read -ra switches <<<"$what"
+  for switch in "${switches[@]}"; do
+    name=${switch%%:*}
+    case "$name" in widths-*) name=widths ;; esac
+    count=$(awk -v n="$name" '$1 == n { print $2 }' "$work/report" 2>/dev/null)
+    if [ -z "$count" ] || [ "$count" -eq 0 ]; then
+      echo "departures: the switch $switch changed no call of the demo (report: $(tr '\n' ' ' <"$work/report" 2>/dev/null))"
+      exit 1
+    fi
+    echo "departures: $switch changed $count calls"
+  done
+fi
 if [ "$verdict" = hold ]; then
   [ "$status" -eq 0 ] && { echo "departures: $what on $renderer holds every frame"; exit 0; }
   echo "departures: $what on $renderer is allowed by GL, and frames failed"
