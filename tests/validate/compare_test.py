@@ -2,7 +2,9 @@
 """The comparer's verdicts on made-up pictures whose differences are
 known by construction: what conforming GLs differ in (an edge a pixel
 over, lone pixels) holds; a part moved, a tint over an area, a picture
-that never read back, and the bookkeeping of expected failures.
+that never read back, and the bookkeeping of expected failures. Every
+limit and rule a step inside and a step outside its edge, with the
+figures worked out by hand; the diagnosis after the table; the JUnit file.
 Usage: compare_test.py PATH/TO/compare.py
 """
 import contextlib

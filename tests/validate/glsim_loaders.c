@@ -66,7 +66,9 @@ static int LoadersCalled(void)
 
 int main(void)
 {
-    char report[] = "/tmp/glsim-report-XXXXXX";
+    const char* dir = getenv("TMPDIR") != NULL ? getenv("TMPDIR") : "/tmp";
+    char report[4096];
+    snprintf(report, sizeof report, "%s/glsim-report-XXXXXX", dir);
     int fd = mkstemp(report);
     if (fd < 0) {
         perror("mkstemp");
