@@ -3,7 +3,7 @@
 
 Each frame is measured against limits found by comparing the pictures of
 independent rasterizers (llvmpipe, softpipe, zink), of GLs changed only
-where the GL specification leaves the choice to the implementation
+where OpenGL leaves the choice to the implementation
 (validation/glsim.c simulates them) and of deliberately broken builds
 (docs/validation.md has the figures):
 

@@ -1,8 +1,7 @@
 /* Simulates other GLs inside the frame grabber: preloaded into it (never
  * into the demo), it hands the demo wrappers of a few GL and GLU entry
- * points that change what the demo asks for, either where the GL
- * specification leaves the result to the implementation (a sound GL might
- * draw that way) or as a fault a broken build or driver would show.
+ * points that change what the demo asks for, either where OpenGL leaves
+ * the result to the implementation (a sound GL might draw that way) or as a fault a broken build or driver would show.
  * GLSIM names the switches, separated by commas:
  *
  *   aliased-lines     GL_LINE_SMOOTH is ignored: lines drawn with no coverage

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs ./validate on a GL changed on purpose and checks its verdict: a
-# simulated departure the GL specification allows must hold every frame; a
+# simulated departure OpenGL allows must hold every frame; a
 # fault must fail, and fail at least the frames it names.
 # Usage:
 #   departures.sh VALIDATE BUILD_DIR hold RENDERER SWITCHES
