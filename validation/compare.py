@@ -1,25 +1,35 @@
 #!/usr/bin/python3
 """Compares the validation frames with the reference pictures.
 
-Two measures per frame, each against a limit found by comparing the
-pictures of independent rasterizers (llvmpipe, softpipe, zink) and of
-deliberately broken builds:
+Each frame is measured against limits found by comparing the pictures of
+independent rasterizers (llvmpipe, softpipe, zink), of GLs changed only
+where OpenGL leaves the choice to the implementation
+(validation/glsim.c simulates them) and of deliberately broken builds
+(docs/validation.md has the figures):
 
 - misplaced pixels: pixels whose colour is further than 32 levels (of
   255, in any channel) from every pixel within one pixel of the same place
-  in the other picture, looked up both ways, and that have at least two
-  such neighbours. Edges and smooth lines that conforming GLs rasterize a
-  pixel apart, and lone pixels where lines meet, do not count; a part
-  drawn elsewhere, larger or smaller, or in another polygon mode does.
+  in the other picture, looked up both ways, counted where four such pixels
+  make a square of two by two. Edges that conforming GLs cover a pixel
+  over, faces seen edge-on, and lone pixels where lines meet do not count;
+  a part drawn elsewhere, larger or smaller does.
 - tone: the largest difference of mean colour, in levels of 255 in any
-  channel, over any window of 31 by 31 pixels weighted as a tent. Rounding of per-vertex lighting
-  and line coverage differ by a few levels; a wrong light, material or
-  wall colour, or a texture drawn the wrong way, shifts whole areas.
+  channel, over any window of 31 by 31 pixels weighted as a tent, each
+  window matched with the reference's up to half a pixel away. Rounding
+  of lighting and blending differs by a few levels, and every edge half a
+  pixel over moves little; a wrong light, material or wall colour, or a
+  texture drawn the wrong way, shifts whole areas.
+- in the wireframe frames instead, where smooth lines' coverage and width
+  are the GL's choice: lines missing, the middles of the reference's lines
+  with no line of the frame within 1.5 pixels, and lines added, the
+  middles of the frame's lines with none of the reference's near.
 
-compare FRAMES REFERENCES [--out DIR] [--expected FILE]: prints the table
-(case, mode, verdict, both measures), writes frame, reference and
-difference images of each failing case into DIR, and exits 0 when every
-case holds (or fails exactly as FILE expects), 1 otherwise.
+compare FRAMES REFERENCES [--out DIR] [--expected FILE] [--junit FILE]:
+prints the table (case, mode, verdict, the measures), what the failing
+frames share, writes frame, reference and difference images of each
+failing case into DIR, the verdicts as JUnit XML into FILE, and exits 0
+when every case holds (or fails exactly as the expected file says), 1
+otherwise.
 references FRAMES REFERENCES: writes the immediate-mode frames as the new
 reference pictures.
 """
@@ -34,6 +44,15 @@ COLOUR_REACH = 32  # levels: farther than this from every neighbour is misplaced
 MISPLACED_LIMIT = 100  # pixels of 800 x 500
 TONE_WINDOW = 16  # pixels
 TONE_LIMIT = 8.0  # levels
+
+# The wireframe frames (cases of the style's name) are judged by where
+# their lines are: smooth lines' coverage and width are the GL's choice,
+# so how bright a line is says nothing, but a line missing or added does.
+WIREFRAME_WORD = "-wireframe-"
+LINE_THRESHOLD = 24  # levels from the background: a pixel of a line
+LINE_CORE = 0.75  # of the brightest neighbour: the middle of a line
+LINE_REACH = 1.5  # pixels: a line this near in the other picture is the same line
+LINES_LIMIT = 20  # pixels of lines missing, and of lines added, each
 
 # The information line reads "Immediate mode" or "Display Lists": the
 # replayed frames are compared with the immediate-mode reference outside
@@ -62,12 +81,69 @@ def nearest_distance(a, b):
 
 
 def misplaced_mask(frame, reference):
+    """Pixels far from both ways that make a square of two by two such
+    pixels with their neighbours: a sliver a pixel wide (an edge covered a
+    pixel over, a face seen edge-on that one GL's pixel centres catch and
+    another's miss, lone pixels where lines meet) does not count."""
     far = np.maximum(nearest_distance(frame, reference), nearest_distance(reference, frame)) > COLOUR_REACH
-    padded = np.pad(far, 1).astype(np.int8)
-    height, width = far.shape
-    neighbours = sum(padded[1 + dy:1 + dy + height, 1 + dx:1 + dx + width]
-                     for dy in (-1, 0, 1) for dx in (-1, 0, 1) if dy or dx)
-    return far & (neighbours >= 2)
+    square = far[:-1, :-1] & far[1:, :-1] & far[:-1, 1:] & far[1:, 1:]
+    counted = np.zeros_like(far)
+    counted[:-1, :-1] |= square
+    counted[1:, :-1] |= square
+    counted[:-1, 1:] |= square
+    counted[1:, 1:] |= square
+    return counted
+
+
+def background_colour(picture):
+    """The most common colour: the clear colour around the lines."""
+    packed = (picture[..., 0].astype(np.int32) << 16) | (picture[..., 1].astype(np.int32) << 8) | picture[..., 2]
+    values, counts = np.unique(packed, return_counts=True)
+    v = int(values[np.argmax(counts)])
+    return np.array([v >> 16, (v >> 8) & 255, v & 255], dtype=np.int16)
+
+
+def contrast(picture, background):
+    return np.abs(picture - background).max(axis=2)
+
+
+def near(mask, reach):
+    """Every pixel within reach (a disc) of a pixel of the mask."""
+    height, width = mask.shape
+    r = int(np.floor(reach))
+    padded = np.pad(mask, r)
+    grown = np.zeros_like(mask)
+    for dy in range(-r, r + 1):
+        for dx in range(-r, r + 1):
+            if dx * dx + dy * dy <= reach * reach:
+                grown |= padded[r + dy:r + dy + height, r + dx:r + dx + width]
+    return grown
+
+
+def line_cores(c):
+    """The middle of each line: pixels of a line at LINE_CORE of the
+    brightest of their eight neighbours or more. A smooth line's faint
+    edges, which another GL may not draw at all, are left out."""
+    height, width = c.shape
+    padded = np.pad(c, 1)
+    brightest = c.copy()
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            brightest = np.maximum(brightest, padded[1 + dy:1 + dy + height, 1 + dx:1 + dx + width])
+    return (c > LINE_THRESHOLD) & (c >= LINE_CORE * brightest)
+
+
+def line_differences(frame, reference):
+    """(missing, added): the middles of the reference's lines with no line
+    of the frame within LINE_REACH, and the middles of the frame's lines
+    with none of the reference's, a line being a pixel further than
+    LINE_THRESHOLD from the reference's background colour."""
+    background = background_colour(reference)
+    f = contrast(frame, background)
+    r = contrast(reference, background)
+    missing = line_cores(r) & ~near(f > LINE_THRESHOLD, LINE_REACH)
+    added = line_cores(f) & ~near(r > LINE_THRESHOLD, LINE_REACH)
+    return missing, added
 
 
 def box_means(picture):
@@ -86,9 +162,29 @@ def window_means(picture):
     return box_means(box_means(picture))
 
 
+def half_steps(means, axis):
+    """The means read half a pixel back, in place and half a pixel on
+    along an axis (between two windows, the average), held at the edges."""
+    n = means.shape[axis]
+    back = np.take(means, np.r_[0, 0:n - 1], axis=axis)
+    on = np.take(means, np.r_[1:n, n - 1], axis=axis)
+    return [(back + means) / 2, means, (means + on) / 2]
+
+
 def tone_difference(frame, reference):
-    """The largest window difference and the window's top-left corner."""
-    d = np.abs(window_means(frame) - window_means(reference)).max(axis=2)
+    """The largest window difference and the window's top-left corner.
+    Each window is matched with the reference's windows up to half a pixel
+    away (nine places, a half-pixel step apart): a GL that covers the
+    pixels of every edge half a pixel over moves a window across a sharp
+    edge by several levels, and that is not a difference of tone."""
+    f = np.ascontiguousarray(window_means(frame).astype(np.float32).transpose(2, 0, 1))
+    r = np.ascontiguousarray(window_means(reference).astype(np.float32).transpose(2, 0, 1))
+    d = None
+    for row in half_steps(r, 1):
+        for moved in half_steps(row, 2):
+            e = np.abs(f - moved)
+            e = np.maximum(np.maximum(e[0], e[1]), e[2])
+            d = e if d is None else np.minimum(d, e)
     y, x = np.unravel_index(np.argmax(d), d.shape)
     return float(d[y, x]), (int(x), int(y))
 
@@ -101,11 +197,16 @@ def mask_info_line(frame, reference):
     return frame
 
 
-def difference_image(frame, reference, misplaced, corner):
-    """The channel differences four times as bright, misplaced pixels in
-    magenta, the window of the largest tone difference framed in yellow."""
+def difference_image(frame, reference, misplaced, corner, missing=None):
+    """The channel differences four times as bright, misplaced pixels (or
+    lines added) in magenta, lines missing in cyan, the window of the
+    largest tone difference framed in yellow."""
     image = np.clip(np.abs(frame - reference) * 4, 0, 255).astype(np.uint8)
     image[misplaced] = (255, 0, 255)
+    if missing is not None:
+        image[missing] = (0, 255, 255)
+    if corner is None:
+        return Image.fromarray(image)
     x, y = corner
     k = 2 * TONE_WINDOW - 1
     image[y, x:x + k] = image[y + k - 1, x:x + k] = (255, 255, 0)
@@ -141,6 +242,162 @@ def read_expected(path):
     return expected
 
 
+def measure(case, mode, frame, reference):
+    """{measure: figure} of a frame, and the names of the measures over
+    their limits. A wireframe frame is judged by its lines alone."""
+    if mode != "immediate":
+        frame = mask_info_line(frame, reference)
+    figures = {}
+    failed = []
+    if WIREFRAME_WORD in case:
+        missing, added = line_differences(frame, reference)
+        figures["lines missing"] = int(missing.sum())
+        figures["lines added"] = int(added.sum())
+        marks = (added, missing)
+        corner = None
+    else:
+        misplaced = misplaced_mask(frame, reference)
+        tone, corner = tone_difference(frame, reference)
+        figures["misplaced"] = int(misplaced.sum())
+        figures["tone"] = tone
+        marks = (misplaced, None)
+    for name, value in figures.items():
+        if value > LIMITS[name]:
+            failed.append(name)
+    return figures, failed, frame, marks, corner
+
+
+LIMITS = {"misplaced": MISPLACED_LIMIT, "tone": TONE_LIMIT, "lines missing": LINES_LIMIT, "lines added": LINES_LIMIT}
+
+
+def describe(figures):
+    """The figures against their limits, as words."""
+    words = []
+    for name, value in figures.items():
+        unit = "" if name == "tone" else " px"
+        shown = f"{value:.1f}" if name == "tone" else f"{value}"
+        limit = f"{LIMITS[name]:.1f}" if name == "tone" else f"{LIMITS[name]}"
+        words.append(f"{name} {shown}{unit} (limit {limit})")
+    return ", ".join(words)
+
+
+# What the cases share, from their names and modes, and the GL feature a
+# failure of exactly those frames points at. The first entries are the
+# widest; a measure named in the third column words the feature its own way.
+def case_features(case, mode):
+    words = set(case.split("-")) | {mode, "all"}
+    if "shaded" in words or "reflection" in words:
+        words.add("lit")
+    if "box" in words and "wireframe" not in words:
+        words.add("walls")
+    return words
+
+
+DIAGNOSES = [
+    ("all", "every frame", "geometry or the view: parts drawn at other places or sizes", {}),
+    ("lit", "the lit frames", "lighting", {}),
+    ("wireframe", "the wireframe frames", "line polygon mode",
+     {"lines added": "line polygon mode; the outlines are not those of the polygons "
+                     "(lines where the reference has none: the diagonals of split polygons, or faces filled)",
+      "lines missing": "line polygon mode; edges of the reference are not drawn "
+                       "(fewer rings or sides, or lines left out)"}),
+    ("reflection", "the reflection-mapped frames", "sphere-map texture generation or the texture image", {}),
+    ("shaded", "the shaded frames", "lighting without texture", {}),
+    ("block", "the block frames", "blending with culling", {}),
+    ("walls", "the frames with the box's filled walls", "unlit colour", {}),
+    ("box", "the box frames", "the box's unlit lines and walls", {}),
+    ("lists", "the display-list frames", "display lists", {}),
+    ("immediate", "the immediate-mode frames", "immediate mode (the lists draw right)", {}),
+    ("v6", "the V-6 frames", "the V-6's parts", {}),
+    ("inline4", "the Inline-4 frames", "the Inline-4's parts", {}),
+    ("boxer6", "the Boxer-6 frames", "the Boxer-6's parts", {}),
+]
+
+
+def diagnose(rows):
+    """Lines naming what the failing frames share: a group of the table
+    that fails whole (the exact one first), the widest first, then groups
+    that fail mostly, then what is left by name."""
+    cases = [(r["case"], r["mode"]) for r in rows if r["figures"] is not None]
+    failing = {(r["case"], r["mode"]): r["failed"] for r in rows if r["verdict"] != "holds"}
+    if not failing:
+        return []
+    members = {key: {c for c in cases if key in case_features(*c)} for key, *_ in DIAGNOSES}
+
+    def line(key, frames, only):
+        _, what, feature, worded = next(d for d in DIAGNOSES if d[0] == key)
+        measures = sorted({m for c in frames for m in failing.get(c, [])})
+        for m in measures:
+            if m in worded:
+                feature = worded[m]
+                break
+        count = len(members[key])
+        if key == "all":
+            head = "every frame" if len(frames) == count else f"{len(frames)} of the {count} frames"
+        elif only:
+            head = f"the {len(frames)} {what[4:]}, and only they"
+        elif len(frames) == count:
+            head = f"{what} ({count})" if what == "every frame" else f"all {count} of {what}"
+        else:
+            head = f"{len(frames)} of the {count} {what[4:]}"
+        by = ", ".join(measures) if measures else "no figures"
+        return f"- {head}: {feature} (failed on {by})"
+
+    out = []
+    failed = set(failing)
+    for key, *_ in DIAGNOSES:
+        if members[key] and members[key] == failed:
+            return [line(key, failed, key != "all")]
+    # Most of the frames: the parts themselves, whatever the style.
+    if 4 * len(failed) >= 3 * len(cases):
+        held = sorted(set(cases) - failed)
+        return [line("all", failed, False) + ("; these hold: " + ", ".join(f"{c} {m}" for c, m in held)
+                                               if held else "")]
+    left = set(failed)
+    for key, *_ in sorted(DIAGNOSES, key=lambda d: -len(members[d[0]])):
+        group = members[key]
+        if group and group <= failed and group & left and key != "all":
+            out.append(line(key, group, False))
+            left -= group
+    for key, *_ in DIAGNOSES:
+        group = members[key]
+        share = group & left
+        if key != "all" and len(share) >= 2 and 2 * len(share) >= len(group):
+            out.append(line(key, share, False))
+            left -= share
+    if left:
+        out.append("- and on their own: " + ", ".join(f"{c} {m}" for c, m in sorted(left)))
+    return out
+
+
+def write_junit(path, name, rows, expected):
+    """One testcase per case and mode. An expected failure is written as
+    skipped, with its reason and figures: it is neither a pass (the frame
+    is wrong) nor news (the GL is known for it)."""
+    import xml.etree.ElementTree as ET
+    suite = ET.Element("testsuite", name=f"validate.{name}", tests=str(len(rows)))
+    failures = skipped = 0
+    for r in rows:
+        key = (r["case"], r["mode"])
+        test = ET.SubElement(suite, "testcase", classname=f"validate.{name}", name=f"{r['case']} {r['mode']}")
+        figures = describe(r["figures"]) if r["figures"] is not None else r["verdict"]
+        if r["verdict"] != "holds" and key in expected:
+            ET.SubElement(test, "skipped", message=f"expected on this GL: {expected[key]}; {figures}")
+            skipped += 1
+        elif r["verdict"] != "holds":
+            ET.SubElement(test, "failure", message=f"{r['verdict']}: {figures}")
+            failures += 1
+        elif expected and key in expected:
+            ET.SubElement(test, "failure", message=f"expected to fail on this GL ({expected[key]}) but holds: {figures}")
+            failures += 1
+        else:
+            ET.SubElement(test, "system-out").text = figures
+    suite.set("failures", str(failures))
+    suite.set("skipped", str(skipped))
+    suite.set("errors", "0")
+    ET.ElementTree(suite).write(path, encoding="utf-8", xml_declaration=True)
+
+
 def compare(args):
     frames = frame_files(args.frames)
     if not frames:
@@ -152,47 +409,58 @@ def compare(args):
     unreadable = 0
     for case, mode, path in frames:
         reference_path = os.path.join(args.references, case + ".png")
+        row = {"case": case, "mode": mode, "figures": None, "failed": []}
+        rows.append(row)
         if not os.path.exists(reference_path):
-            rows.append((case, mode, "no reference", None, None))
+            row["verdict"] = "no reference"
             continue
         frame = load(path)
         reference = load(reference_path)
         if frame.shape != reference.shape:
-            rows.append((case, mode, "wrong size", None, None))
+            row["verdict"] = "wrong size"
             continue
         if not frame.any():
             unreadable += 1
-        if mode != "immediate":
-            frame = mask_info_line(frame, reference)
-        misplaced = misplaced_mask(frame, reference)
-        tone, corner = tone_difference(frame, reference)
-        holds = misplaced.sum() <= MISPLACED_LIMIT and tone <= TONE_LIMIT
-        rows.append((case, mode, "holds" if holds else "FAILS", int(misplaced.sum()), tone))
-        if not holds and args.out:
+        figures, failed, frame, marks, corner = measure(case, mode, frame, reference)
+        row.update(figures=figures, failed=failed, verdict="FAILS" if failed else "holds")
+        if failed and args.out:
             stem = os.path.join(args.out, f"{case}.{mode}")
             Image.fromarray(frame.astype(np.uint8)).save(stem + ".frame.png")
             Image.fromarray(reference.astype(np.uint8)).save(stem + ".reference.png")
-            difference_image(frame, reference, misplaced, corner).save(stem + ".difference.png")
+            difference_image(frame, reference, marks[0], corner, marks[1]).save(stem + ".difference.png")
 
     if unreadable == len(frames):
         print("Every frame read back black: this GL's frames cannot be read back here.")
         return 77
 
-    width = max(len(r[0]) for r in rows)
-    print(f"{'case':<{width}}  {'mode':<9}  {'verdict':<12}  misplaced px  tone")
-    print(f"{'':<{width}}  {'':<9}  {'':<12}  (limit {MISPLACED_LIMIT:>3})   (limit {TONE_LIMIT:.1f})")
+    width = max(len(r["case"]) for r in rows)
+    print(f"{'case':<{width}}  {'mode':<9}  {'verdict':<12}  misplaced px  tone    lines missing  added px")
+    print(f"{'':<{width}}  {'':<9}  {'':<12}  (limit {MISPLACED_LIMIT:>3})   (limit {TONE_LIMIT:.1f})"
+          f"  (limit {LINES_LIMIT}, wireframe frames only)")
     failed = set()
-    for case, mode, verdict, misplaced, tone in rows:
-        figures = f"{misplaced:>12}  {tone:5.1f}" if misplaced is not None else ""
+    for r in rows:
+        figures = ""
+        f = r["figures"]
+        if f is not None and "misplaced" in f:
+            figures = f"{f['misplaced']:>12}  {f['tone']:5.1f}  {'-':>13}  {'-':>8}"
+        elif f is not None:
+            figures = f"{'-':>12}  {'-':>5}  {f['lines missing']:>13}  {f['lines added']:>8}"
         note = ""
-        if verdict != "holds":
-            failed.add((case, mode))
-            if (case, mode) in expected:
-                note = "  expected: " + expected[(case, mode)]
-        print(f"{case:<{width}}  {mode:<9}  {verdict:<12}  {figures}{note}")
+        if r["verdict"] != "holds":
+            failed.add((r["case"], r["mode"]))
+            if (r["case"], r["mode"]) in expected:
+                note = "  expected: " + expected[(r["case"], r["mode"])]
+        print(f"{r['case']:<{width}}  {r['mode']:<9}  {r['verdict']:<12}  {figures}{note}")
     print(f"{len(rows) - len(failed)} of {len(rows)} frames hold.")
+    diagnosis = diagnose(rows)
+    if diagnosis:
+        print("What the failing frames share, and the GL feature it points at:")
+        for text in diagnosis:
+            print(text)
     if failed and args.out:
         print(f"Frame, reference and difference image of each failing case: {args.out}")
+    if args.junit:
+        write_junit(args.junit, args.junit_name or "gl", rows, expected)
     if not expected:
         return 1 if failed else 0
     surprises = sorted(failed - set(expected))
@@ -227,6 +495,8 @@ def main(argv):
     c.add_argument("references")
     c.add_argument("--out")
     c.add_argument("--expected")
+    c.add_argument("--junit", help="also write the verdicts as JUnit XML into this file")
+    c.add_argument("--junit-name", help="the suite's name in the JUnit file (the GL or simulation)")
     c.set_defaults(run=compare)
     r = sub.add_parser("references")
     r.add_argument("frames")

@@ -95,5 +95,59 @@ with tempfile.TemporaryDirectory() as tmp:
     status, text = run(os.path.join(tmp, "absent.csv"), new, out)
     check("a missing run is an error", (True, True), (status != 0, "does not exist" in text))
 
+# Each threshold a step inside and a step outside its edge. A run of one
+# case: the noise is the largest of the case's two spreads, their median,
+# the ceilings' spreads and the floor.
+def one_case(old_windows, new_windows, old_ceiling=(1000.0, 1000.0), new_ceiling=(1000.0, 1000.0), more=None):
+    cases_old = {("V-6", "shaded"): old_windows}
+    cases_new = {("V-6", "shaded"): new_windows}
+    for key, (o, n) in (more or {}).items():
+        cases_old[key], cases_new[key] = o, n
+    with tempfile.TemporaryDirectory() as tmp:
+        old, new, out = (os.path.join(tmp, n) for n in ("old.csv", "new.csv", "out"))
+        write_windows(old, list(old_ceiling), cases_old)
+        write_windows(new, list(new_ceiling), cases_new)
+        status, text = run(old, new, out)
+        return verdicts(out).get(("V-6", "shaded"), ("?",))[0] if status == 0 else text
+
+
+# The floor, 3 %: windows with no spread at all, 1.031 and 0.970 clear it,
+# 1.029 and 0.972 do not (1 / 1.03 = 0.97087).
+check("floor: 1.031 is faster", "faster", one_case([100.0, 100.0], [103.1, 103.1]))
+check("floor: 1.029 is within noise", "within noise", one_case([100.0, 100.0], [102.9, 102.9]))
+check("floor: 0.970 is slower", "slower", one_case([100.0, 100.0], [97.0, 97.0]))
+check("floor: 0.972 is within noise", "within noise", one_case([100.0, 100.0], [97.2, 97.2]))
+# The case's own spread: old windows 100 and 110 spread 10 / 105 = 9.52 %,
+# so 1 + noise is 1.0952: 116.25 / 105 = 1.107 clears it, 114.25 / 105 =
+# 1.088 does not (both beat every old window).
+check("own spread: 1.107 over a 9.5 % spread is faster", "faster", one_case([100.0, 110.0], [116.0, 116.5]))
+check("own spread: 1.088 over a 9.5 % spread is within noise", "within noise",
+      one_case([100.0, 110.0], [114.0, 114.5]))
+# The pooled spread: two other cases spread 5 % in both runs, so the median
+# of the six spreads is 5 %: a steady case gaining 6 % is faster, 4 % not.
+spread_5 = {("Inline-4", "shaded"): ([97.5, 102.5], [97.5, 102.5]),
+            ("Boxer-6", "shaded"): ([97.5, 102.5], [97.5, 102.5])}
+check("pooled spread: 1.06 over a pooled 5 % is faster", "faster",
+      one_case([100.0, 100.0], [106.0, 106.0], more=spread_5))
+check("pooled spread: 1.04 over a pooled 5 % is within noise", "within noise",
+      one_case([100.0, 100.0], [104.0, 104.0], more=spread_5))
+# The ceiling's spread: old ceiling windows 1000 and 1050 spread
+# 50 / 1025 = 4.9 %: 1.06 is faster, 1.04 is not.
+check("ceiling spread: 1.06 over a 4.9 % drift is faster", "faster",
+      one_case([100.0, 100.0], [106.0, 106.0], old_ceiling=(1000.0, 1050.0)))
+check("ceiling spread: 1.04 over a 4.9 % drift is within noise", "within noise",
+      one_case([100.0, 100.0], [104.0, 104.0], old_ceiling=(1000.0, 1050.0)))
+# Every window must beat every other: new windows 101.5, 130, 131 against
+# old 100 and 101 are faster (ratio 130 / 100.5 = 1.29, noise 22.7 %); with
+# the slowest new window at 101.0, equal to the fastest old one, not.
+check("overlap: the slowest new window above the fastest old one is faster", "faster",
+      one_case([100.0, 101.0], [101.5, 130.0, 131.0]))
+check("overlap: the slowest new window equal to the fastest old one is within noise", "within noise",
+      one_case([100.0, 101.0], [101.0, 130.0, 131.0]))
+check("overlap: the fastest new window equal to the slowest old one is within noise", "within noise",
+      one_case([130.0, 131.0, 101.0], [100.0, 101.0]))
+check("overlap: the fastest new window below the slowest old one is slower", "slower",
+      one_case([130.0, 131.0, 101.5], [100.0, 101.0]))
+
 print("%d check(s) failed" % len(FAILURES) if FAILURES else "all checks passed")
 sys.exit(1 if FAILURES else 0)

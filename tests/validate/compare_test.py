@@ -2,7 +2,9 @@
 """The comparer's verdicts on made-up pictures whose differences are
 known by construction: what conforming GLs differ in (an edge a pixel
 over, lone pixels) holds; a part moved, a tint over an area, a picture
-that never read back, and the bookkeeping of expected failures.
+that never read back, and the bookkeeping of expected failures. Every
+limit and rule a step inside and a step outside its edge, with the
+figures worked out by hand; the diagnosis after the table; the JUnit file.
 Usage: compare_test.py PATH/TO/compare.py
 """
 import contextlib
@@ -32,9 +34,10 @@ def scene(square_x=300, tint=0, size=100):
 
 
 class Run:
-    """A frames directory and a references directory, then the comparer."""
+    """A frames directory and a references directory, then the comparer.
+    A case named NAME@lists is drawn in the display-list mode."""
 
-    def __init__(self, cases, expected=None):
+    def __init__(self, cases, expected=None, junit=False):
         self.dir = tempfile.TemporaryDirectory()
         root = self.dir.name
         self.frames = os.path.join(root, "frames")
@@ -44,11 +47,16 @@ class Run:
         os.makedirs(self.refs)
         with open(os.path.join(self.frames, "frames.txt"), "w") as listing:
             listing.write("renderer: made up\n")
-            for name, (frame, reference) in cases.items():
-                Image.fromarray(frame).save(os.path.join(self.frames, name + ".immediate.ppm"))
+            for key, (frame, reference) in cases.items():
+                name, _, mode = key.partition("@")
+                mode = mode or "immediate"
+                Image.fromarray(frame).save(os.path.join(self.frames, f"{name}.{mode}.ppm"))
                 Image.fromarray(reference).save(os.path.join(self.refs, name + ".png"))
-                listing.write(f"frame {name} immediate\n")
+                listing.write(f"frame {name} {mode}\n")
         argv = ["compare.py", "compare", self.frames, self.refs, "--out", self.out]
+        self.junit = None
+        if junit:
+            argv += ["--junit", os.path.join(root, "junit.xml"), "--junit-name", "made-up"]
         if expected is not None:
             path = os.path.join(root, "expected.txt")
             with open(path, "w") as f:
@@ -58,15 +66,27 @@ class Run:
         with contextlib.redirect_stdout(text):
             self.status = compare.main(argv)
         self.text = text.getvalue()
+        if junit:
+            with open(os.path.join(root, "junit.xml")) as f:
+                self.junit = f.read()
         self.dir.cleanup()
 
-    def row(self, name):
-        """(verdict, misplaced pixels, tone) of a case from the table."""
+    def words(self, name, mode="immediate"):
         for line in self.text.splitlines():
             words = line.split()
-            if words and words[0] == name:
-                return words[2], int(words[3]), float(words[4])
-        raise AssertionError(f"no row for {name} in\n{self.text}")
+            if len(words) > 2 and words[0] == name and words[1] == mode:
+                return words
+        raise AssertionError(f"no row for {name} {mode} in\n{self.text}")
+
+    def row(self, name, mode="immediate"):
+        """(verdict, misplaced pixels, tone) of a case from the table."""
+        words = self.words(name, mode)
+        return words[2], int(words[3]), float(words[4])
+
+    def lines(self, name, mode="immediate"):
+        """(verdict, line pixels missing, line pixels added) of a wireframe case."""
+        words = self.words(name, mode)
+        return words[2], int(words[5]), int(words[6])
 
 
 class Verdicts(unittest.TestCase):
@@ -143,6 +163,220 @@ class Verdicts(unittest.TestCase):
         self.assertEqual(Run(cases, expected="bad immediate\ngood immediate\n").status, 1)
         # A failure the list does not name is a failure.
         self.assertEqual(Run(cases, expected="# nothing known\n").status, 1)
+
+
+def patches(picture, size, count, level):
+    """count squares of size pixels and the given grey, 120 by 70 pixels
+    apart, so no 31-pixel window sees two of them."""
+    for i in range(count):
+        x, y = 100 + 120 * (i % 5), 100 + 70 * (i // 5)
+        picture[y:y + size, x:x + size] = level
+    return picture
+
+
+def grey():
+    return np.full((HEIGHT, WIDTH, 3), GREY, dtype=np.uint8)
+
+
+def lines(rows, level=226, first=100, last=400):
+    """Horizontal lines one pixel wide, 300 pixels long by default."""
+    p = grey()
+    for row in rows:
+        p[row, first:last] = level
+    return p
+
+
+class Limits(unittest.TestCase):
+    """Each limit and rule of the comparer, a step inside and a step
+    outside its edge, with figures worked out by hand."""
+
+    def test_colour_reach_is_32_levels(self):
+        # Four 6x6 squares of 150 in the reference, 32 or 33 levels brighter
+        # in the frame: 4 * 36 = 144 pixels misplaced at 33. The tone stays
+        # low: a 6-pixel run under the 31-pixel tent weighs
+        # (13+14+15+16+15+14)/256 in each direction, 33 * 0.3398^2 = 3.8.
+        reference = patches(grey(), 6, 4, 150)
+        run = Run({"reach-32": (patches(grey(), 6, 4, 182), reference),
+                   "reach-33": (patches(grey(), 6, 4, 183), reference)})
+        self.assertEqual(run.row("reach-32")[:2], ("holds", 0))
+        verdict, misplaced, tone = run.row("reach-33")
+        self.assertEqual((verdict, misplaced), ("FAILS", 144))
+        self.assertLess(tone, 4.0)
+
+    def test_only_squares_of_misplaced_pixels_count(self):
+        # A line one pixel wide (an edge a GL covers a pixel over, a face
+        # seen edge-on) counts nothing; two pixels wide, all of it.
+        reference = grey()
+        sliver, band = grey(), grey()
+        sliver[200:210, 300] = GREY + 44
+        band[200:210, 300:302] = GREY + 44
+        run = Run({"sliver": (sliver, reference), "band": (band, reference)})
+        self.assertEqual(run.row("sliver")[:2], ("holds", 0))
+        self.assertEqual(run.row("band")[:2], ("holds", 20))
+
+    def test_misplaced_limit_is_100_pixels(self):
+        # 25 squares of 2x2 are 100 pixels; 23 of them and one of 3x3 are
+        # 101. Each small square weighs little in the tone: a 3x3 of 176
+        # levels over the grey, 100 * (46/256)^2 = 3.2.
+        reference = grey()
+        hundred = patches(grey(), 2, 25, 176)
+        over = patches(grey(), 2, 23, 176)
+        over[100 + 70 * 4:103 + 70 * 4, 100 + 120 * 4:103 + 120 * 4] = 176
+        run = Run({"hundred": (hundred, reference), "hundred-and-one": (over, reference)})
+        self.assertEqual(run.row("hundred")[:2], ("holds", 100))
+        self.assertEqual(run.row("hundred-and-one")[:2], ("FAILS", 101))
+
+    def test_tone_limit_is_8_levels(self):
+        # One level more on the middle pixel of a window inside the square
+        # adds (16/256)^2 of a level: 8.0039 fails.
+        reference = scene()
+        bit = scene(tint=8)
+        bit[250, 350] += 1
+        run = Run({"tint-8": (scene(tint=8), reference), "tint-9": (scene(tint=9), reference),
+                   "tint-8-and-a-bit": (bit, reference)})
+        self.assertEqual(run.row("tint-8"), ("holds", 0, 8.0))
+        self.assertEqual(run.row("tint-9"), ("FAILS", 0, 9.0))
+        self.assertEqual(run.row("tint-8-and-a-bit")[:2], ("FAILS", 0))
+        self.assertAlmostEqual(compare.tone_difference(bit.astype(np.int16), reference.astype(np.int16))[0],
+                               8.0 + 1 / 256, places=5)
+
+    def test_tone_window_is_a_31_pixel_tent(self):
+        # A 16x16 square 20 levels over a flat grey: the tent of two 16-pixel
+        # boxes weighs (8+9+...+16+15+...+9)/256 = 192/256 of it in each
+        # direction, 20 * 0.75^2 = 11.25 levels.
+        reference = grey()
+        frame = grey()
+        frame[200:216, 300:316] = GREY + 20
+        self.assertAlmostEqual(compare.tone_difference(frame.astype(np.int16), reference.astype(np.int16))[0],
+                               11.25, places=4)
+
+    def test_tone_matches_windows_half_a_pixel_away(self):
+        # An edge from 40 to 200 at column 400. Covered half a pixel over,
+        # the column at the edge is their mean: windows half a pixel apart
+        # match exactly. A whole pixel over, the nearest match is half a
+        # pixel short: half of 160 * 16/256 (the tent's middle column) = 5.
+        reference = grey()
+        reference[:, :400] = 40
+        reference[:, 400:] = 200
+        half, whole = reference.copy(), reference.copy()
+        half[:, 400] = 120
+        whole[:, 400] = 40
+        run = Run({"half-pixel": (half, reference), "whole-pixel": (whole, reference)})
+        self.assertEqual(run.row("half-pixel"), ("holds", 0, 0.0))
+        self.assertEqual(run.row("whole-pixel"), ("holds", 0, 5.0))
+
+    def test_info_line_box_is_left_out_of_the_display_list_frames(self):
+        # The box: x from 6 to 345, y from 4 to 27 counted from the bottom,
+        # rows 472 to 495 of 500 counted from the top.
+        frame = np.full((HEIGHT, WIDTH, 3), 255, dtype=np.int16)
+        reference = np.zeros((HEIGHT, WIDTH, 3), dtype=np.int16)
+        masked = compare.mask_info_line(frame, reference)
+        inside = masked[:, :, 0] == 0
+        expected = np.zeros((HEIGHT, WIDTH), dtype=bool)
+        expected[472:496, 6:346] = True
+        self.assertTrue((inside == expected).all())
+        # The same text change holds from the lists and fails immediately.
+        reference = grey()
+        text = grey()
+        text[472:496, 6:346] = 255
+        run = Run({"info@lists": (text, reference), "info@immediate": (text, reference)})
+        self.assertEqual(run.row("info", "lists")[:2], ("holds", 0))
+        self.assertEqual(run.row("info", "immediate")[0], "FAILS")
+
+    def test_a_line_is_24_levels_off_the_background(self):
+        reference = lines([250])
+        faint, seen = lines([250]), lines([250])
+        faint[100, 100:400] = GREY + 24
+        seen[100, 100:400] = GREY + 25
+        run = Run({"v6-wireframe-faint": (faint, reference), "v6-wireframe-seen": (seen, reference)})
+        self.assertEqual(run.lines("v6-wireframe-faint"), ("holds", 0, 0))
+        self.assertEqual(run.lines("v6-wireframe-seen"), ("FAILS", 0, 300))
+
+    def test_a_line_within_one_and_a_half_pixels_is_the_same_line(self):
+        reference = lines([250])
+        run = Run({"v6-wireframe-1": (lines([251]), reference), "v6-wireframe-2": (lines([252]), reference),
+                   # A pixel over and a pixel down: the ends are 1.414 apart.
+                   "v6-wireframe-diagonal": (lines([251], first=101, last=401), reference)})
+        self.assertEqual(run.lines("v6-wireframe-1"), ("holds", 0, 0))
+        self.assertEqual(run.lines("v6-wireframe-2"), ("FAILS", 300, 300))
+        self.assertEqual(run.lines("v6-wireframe-diagonal"), ("holds", 0, 0))
+
+    def test_a_line_s_middle_is_three_quarters_of_its_brightest_neighbour(self):
+        # A line of 150 over the grey between edges of 112 or 113 over it:
+        # 0.75 * 150 = 112.5, so the edges are middles only at 113. The
+        # frame's line is 3 rows away and counts none of them as present.
+        soft, hard = lines([250], level=GREY + 150), lines([250], level=GREY + 150)
+        soft[249, 100:400] = soft[251, 100:400] = GREY + 112
+        hard[249, 100:400] = hard[251, 100:400] = GREY + 113
+        far = lines([246], level=GREY + 150)
+        run = Run({"v6-wireframe-soft": (far, soft), "v6-wireframe-hard": (far, hard)})
+        self.assertEqual(run.lines("v6-wireframe-soft")[1], 300)
+        self.assertEqual(run.lines("v6-wireframe-hard")[1], 900)
+
+    def test_lines_limit_is_20_pixels(self):
+        reference = lines([250])
+        twenty, more = lines([250]), lines([250])
+        twenty[100, 100:120] = 226
+        more[100, 100:121] = 226
+        run = Run({"v6-wireframe-20": (twenty, reference), "v6-wireframe-21": (more, reference),
+                   # The line starts later: its first pixel still counts the
+                   # one before it as near, so 121 leaves 100 to 119 missing.
+                   "v6-wireframe-gone-20": (lines([250], first=121), reference),
+                   "v6-wireframe-gone-21": (lines([250], first=122), reference)})
+        self.assertEqual(run.lines("v6-wireframe-20"), ("holds", 0, 20))
+        self.assertEqual(run.lines("v6-wireframe-21"), ("FAILS", 0, 21))
+        self.assertEqual(run.lines("v6-wireframe-gone-20"), ("holds", 20, 0))
+        self.assertEqual(run.lines("v6-wireframe-gone-21"), ("FAILS", 21, 0))
+
+
+class Diagnosis(unittest.TestCase):
+    def test_failing_frames_are_named_by_what_they_share(self):
+        reference = lines([250])
+        added = lines([250, 100])
+        shaded = scene()
+        cases = {
+            "v6-wireframe-20": (added, reference),
+            "inline4-wireframe-20": (added, reference),
+            "v6-shaded-20": (shaded, shaded),
+            "v6-reflection-20": (shaded, shaded),
+        }
+        run = Run(cases)
+        self.assertIn("- the 2 wireframe frames, and only they: line polygon mode; the outlines are not those "
+                      "of the polygons", run.text)
+        self.assertIn("(failed on lines added)", run.text)
+        # Every lit frame too dark: lighting, found by its tone.
+        cases = {
+            "v6-wireframe-20": (reference, reference),
+            "v6-shaded-20": (scene(tint=-20), shaded),
+            "v6-reflection-20": (scene(tint=-20), shaded),
+            "v6-shaded-box": (scene(tint=-20), shaded),
+        }
+        run = Run(cases)
+        self.assertIn("- the 3 lit frames, and only they: lighting (failed on tone)", run.text)
+        # One frame alone is named by its case.
+        run = Run({"v6-shaded-20": (scene(tint=-20), shaded), "v6-shaded-245": (shaded, shaded)})
+        self.assertIn("on their own: v6-shaded-20 immediate", run.text)
+
+
+class JUnit(unittest.TestCase):
+    def test_verdicts_as_junit_xml(self):
+        import xml.etree.ElementTree as ET
+        cases = {"good": (scene(), scene()), "bad": (scene(square_x=340), scene()),
+                 "known": (scene(square_x=340), scene()), "odd<&>name": (scene(), scene())}
+        run = Run(cases, expected="known immediate  # a <known> & listed fault\n", junit=True)
+        self.assertEqual(run.status, 1)
+        suite = ET.fromstring(run.junit)
+        self.assertEqual(suite.tag, "testsuite")
+        self.assertEqual((suite.get("tests"), suite.get("failures"), suite.get("skipped")), ("4", "1", "1"))
+        tests = {t.get("name"): t for t in suite.iter("testcase")}
+        self.assertEqual(sorted(tests), ["bad immediate", "good immediate", "known immediate",
+                                         "odd<&>name immediate"])
+        failure = tests["bad immediate"].find("failure")
+        self.assertIn("misplaced", failure.get("message"))
+        self.assertIn("(limit 100)", failure.get("message"))
+        self.assertIsNone(tests["good immediate"].find("failure"))
+        skipped = tests["known immediate"].find("skipped")
+        self.assertIn("a <known> & listed fault", skipped.get("message"))
 
 
 if __name__ == "__main__":
