@@ -2,9 +2,9 @@
 // it counts buffer swaps, notes when the first swap returned (and, to
 // split the start-up, when the texture was first asked for and when the
 // state after it began), and keeps the set of display-list names handed
-// out and not yet deleted. The demo
-// reaches GL only through pointers that GLUT looks up with
-// glXGetProcAddressARB, so the list calls are wrapped at that lookup.
+// out and not yet deleted. The demo reaches GL only through pointers that
+// GLUT looks up with glXGetProcAddressARB, so the GL calls it watches are
+// wrapped at that lookup.
 // At exit it writes "name value" lines to the file named by GLWATCH_REPORT.
 // While it runs, the file named by GLWATCH_SWAPS holds one line, "SWAPS
 // EVENTS EVENTS_AT_SWAP WIDTH HEIGHT": the frames swapped, the events a

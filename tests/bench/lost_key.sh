@@ -81,7 +81,8 @@ case $how in
     ;;
   every)
     [ "$status" -eq 1 ] || fail "the run went on without the block ever shown (status $status, not 1)"
-    grep -v "^  " "$work/out.txt" | grep -q "V-6 shaded block on immediate" ||
+    grep -v '^  ' "$work/out.txt" >"$work/said.txt"
+    grep -q "the case 'V-6 shaded block on immediate'" "$work/said.txt" ||
       fail "the run did not name the case it could not confirm"
     ;;
 esac
