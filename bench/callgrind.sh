@@ -38,5 +38,5 @@ cd build  # reflect.rgb
 LP_NUM_THREADS=1 valgrind --tool=callgrind --instr-atstart=no \
   --callgrind-out-file="$dumps/frames.%p" \
   ./framedriver -geometry 800x500+0+0 --frames "$frames" "${engines[@]}" >"$dumps/framedriver.txt" 2>"$dumps/valgrind.txt"
-python3 "$top/bench/report.py" callgrind --ours "$top/build/framedriver" --frames "$frames" \
+/usr/bin/python3 "$top/bench/report.py" callgrind --ours "$top/build/framedriver" --frames "$frames" \
   --out "$out" "$dumps"/frames.*.*

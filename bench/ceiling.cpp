@@ -52,7 +52,12 @@ int main(int argc, char** argv)
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Ceiling");
-    gladLoadGL((GLADloadfunc)glutGetProcAddress);
+    // As the demo does: without entry points the first GL call would crash
+    // with nothing said, and the run would have no ceiling to compare with.
+    if (gladLoadGL((GLADloadfunc)glutGetProcAddress) == 0) {
+        fprintf(stderr, "Error: couldn't load the OpenGL entry points\n");
+        exit(1);
+    }
     printf("renderer: %s\n", (const char*)glGetString(GL_RENDERER));
     printf("version: %s\n", (const char*)glGetString(GL_VERSION));
     fflush(stdout);

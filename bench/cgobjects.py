@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Self cost (instructions) per object file in callgrind dumps.
 
 Reads callgrind output files and adds up each function's own cost under

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Tables of the benchmark's measurements, as Markdown, CSV and a chart.
 
 fps: from the five-second windows that bench/run read (windows.csv), the

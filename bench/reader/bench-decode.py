@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Decode speed and peak memory of rgbtool against Pillow's SGI decoder,
 netpbm's sgitopnm and ImageMagick's convert, side by side in one run, on
 generated 4096 by 4096 pictures: RGB and RGBA, run-length and plain, 8 and
@@ -67,11 +67,12 @@ def run(argv, stdout_path=None):
 
 
 def pillow_python():
-    """An interpreter that has Pillow: this one, or the system's."""
-    for python in (sys.executable, "/usr/bin/python3"):
-        if python and subprocess.run([python, "-c", "import PIL"], stderr=subprocess.DEVNULL).returncode == 0:
-            return python
-    sys.exit("Pillow is needed (python3-pil; scripts/deps.sh bench installs it)")
+    """Debian's interpreter, the one every script of the project runs on
+    (docs/testing.md), once it is known to have Debian's Pillow."""
+    python = "/usr/bin/python3"
+    if subprocess.run([python, "-c", "import PIL"], stderr=subprocess.DEVNULL).returncode != 0:
+        sys.exit("Pillow is needed (python3-pil; scripts/deps.sh bench installs it)")
+    return python
 
 
 def read_netpbm(path):

@@ -239,11 +239,13 @@ RawImage* RawImageOpenExact(const char* name)
 }
 
 // Every packet is bounded twice: by the stored bytes left and by the room
-// left in the destination. Samples past the decoded end of a short row are
-// zero rather than left over from an earlier row. With two bytes a sample
-// every packet is made of 16-bit words: a count word (count and flag in
-// its low byte, the high byte unused), then n words to copy or the one
-// word to repeat.
+// left in the destination. A packet that the stored end cuts short is
+// refused whole, before any of it is written: the bytes past the end are
+// another row's, or stale, or not there at all. Samples past the decoded
+// end of a short row are zero rather than left over from an earlier row.
+// With two bytes a sample every packet is made of 16-bit words: a count
+// word (count and flag in its low byte, the high byte unused), then n
+// words to copy or the one word to repeat.
 static bool DecodeStoredRow(const RawImage* raw, const unsigned char* in, unsigned char* dest, uint32_t stored, int y,
                             int z)
 {
@@ -251,9 +253,11 @@ static bool DecodeStoredRow(const RawImage* raw, const unsigned char* in, unsign
     const uint32_t room = (uint32_t)raw->sizeX * RowRoomFactor;
     uint32_t at = 0;
     uint32_t written = 0;
-    for (;;) {
-        if (stored - at < bytes)
-            break;
+    while (at < stored) {
+        if (stored - at < bytes) {
+            fprintf(stderr, "Stored row %d of channel %d ends inside a count word\n", y, z);
+            return false;
+        }
         unsigned c = in[at + bytes - 1];
         at += bytes;
         uint32_t n = c & 0x7F;
@@ -268,13 +272,17 @@ static bool DecodeStoredRow(const RawImage* raw, const unsigned char* in, unsign
         }
         unsigned char* out = dest + (size_t)bytes * written;
         if (c & 0x80) {
-            if (bytes * n > stored - at)
-                break;
+            if (bytes * n > stored - at) {
+                fprintf(stderr, "Stored row %d of channel %d ends inside a copy packet\n", y, z);
+                return false;
+            }
             memcpy(out, in + at, (size_t)bytes * n);
             at += bytes * n;
         } else {
-            if (stored - at < bytes)
-                break;
+            if (bytes > stored - at) {
+                fprintf(stderr, "Stored row %d of channel %d ends inside a repeat packet\n", y, z);
+                return false;
+            }
             if (bytes == 1) {
                 memset(out, in[at], n);
             } else {
@@ -619,8 +627,12 @@ GLubyte* LoadRGBImage(const char* name, GLint* width, GLint* height, GLint* form
         *height = image->height;
         size_t bytes = (size_t)image->components * image->width * image->height;
         result = (GLubyte*)malloc(bytes);
+        // Said as every other allocation the reader is refused; the
+        // outputs are stored all the same.
         if (result != nullptr)
             memcpy(result, image->data, bytes);
+        else
+            fprintf(stderr, "Out of memory!\n");
     } else {
         fprintf(stderr, "Error in LoadRGBImage %d-component images not implemented\n", image->components);
     }
@@ -651,6 +663,7 @@ unsigned short* LoadYUVImage(const char* name, GLint* width, GLint* height)
     *height = image->height;
     unsigned short* values = (unsigned short*)malloc((size_t)image->width * image->height * sizeof(unsigned short));
     if (values == nullptr) {
+        fprintf(stderr, "Out of memory!\n");
         FreeImage(image);
         return nullptr;
     }

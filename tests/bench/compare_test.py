@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """bench/compare's verdicts on made-up runs whose answers are known by hand.
 
 Usage: compare_test.py BENCH_COMPARE

@@ -598,9 +598,9 @@ std::vector<Refusal> Refusals()
     }
 
     r.push_back({"run packet without its sample", WithRow(1, {0x02}),
-                 "Stored row 1 of channel 0 does not end with a zero count\n"});
+                 "Stored row 1 of channel 0 ends inside a repeat packet\n"});
     r.push_back({"literal packet past the stored bytes", WithRow(2, {0x85, 0x01, 0x02, 0x00}),
-                 "Stored row 0 of channel 1 does not end with a zero count\n"});
+                 "Stored row 0 of channel 1 ends inside a copy packet\n"});
     r.push_back({"packets without a zero count", WithRow(4, {0x02, 0x07}),
                  "Stored row 0 of channel 2 does not end with a zero count\n"});
     r.push_back({"stored row of no bytes", WithRow(0, {}), "Stored row 0 of channel 0 does not end with a zero count\n"});
@@ -619,9 +619,9 @@ std::vector<Refusal> Refusals()
                  WithRow(3, {0x7F, 1, 0x7F, 1, 0x7F, 1, 0x7F, 1, 0x05, 1, 0x00}),
                  "Stored row 1 of channel 1 decodes to more than 512 samples\n"});
     r.push_back({"16-bit count word cut in half", WithRow16(1, {0x00}),
-                 "Stored row 1 of channel 0 does not end with a zero count\n"});
+                 "Stored row 1 of channel 0 ends inside a count word\n"});
     r.push_back({"16-bit run without all of its sample word", WithRow16(2, {0x00, 0x02, 0x12}),
-                 "Stored row 0 of channel 1 does not end with a zero count\n"});
+                 "Stored row 0 of channel 1 ends inside a repeat packet\n"});
     r.push_back({"16-bit literal packet past the stored bytes", WithRow16(4, {0x00, 0x83, 0, 1, 0, 2, 0, 0}),
                  "Stored row 0 of channel 2 does not end with a zero count\n"});
     r.push_back({"16-bit row of one sample more than sizeX * 256",
@@ -657,6 +657,183 @@ TEST_F(Refusals_, BrokenFilesAreRefusedWithEverythingGivenBack)
         EXPECT_EQ(yuv, nullptr);
         EXPECT_EQ(log.live, 0);
         EXPECT_EQ(w, -1);
+    }
+}
+
+// ---- packets that the stored end of a row cuts short ----------------------
+
+struct CutPacket {
+    const char* name;
+    int bytes;       // a sample
+    uint16_t sizeX;
+    Bytes whole;     // the row with all its packet needs, then its zero count: decodes
+    Bytes cut;       // the row stored one byte, or one sample, short of its last packet's need
+    Bytes after;     // the file's bytes after the cut row: the rest of the packet and a zero
+                     // count that would complete it; none when the cut row ends the file
+    const char* err; // the refusal of the cut row, as row 1 of channel 2
+    std::vector<uint16_t> want;  // the whole row's first sizeX samples
+};
+
+// Literal packets of 127 and 126 samples: 255 bytes stored, 253 samples.
+Bytes TwoLongLiterals(int bytes)
+{
+    Bytes row;
+    for (int n : {127, 126}) {
+        if (bytes == 2)
+            row.push_back(0);
+        row.push_back((unsigned char)(0x80 | n));
+        for (int k = 0; k < n; k++) {
+            if (bytes == 2)
+                row.push_back(0x40);
+            row.push_back((unsigned char)(n + k));
+        }
+    }
+    return row;
+}
+
+Bytes Joined(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Each cut row lacks exactly one byte, or one whole sample, of what its last
+// packet needs; with that byte (and the zero count) the row decodes. The
+// bytes that follow the cut row in the file, or in the stored-row buffer
+// from the row read before it, are those that would complete it, so a
+// decoder that read past the stored end would give the whole row's picture
+// instead of the refusal. A row of exactly its room (sizeX * 256 samples'
+// bytes: 256 with one byte a sample, 512 with two) fills the stored-row
+// buffer, so there a read past the end is AddressSanitizer's.
+std::vector<CutPacket> CutPackets()
+{
+    const char* copy = "Stored row 1 of channel 2 ends inside a copy packet\n";
+    const char* repeat = "Stored row 1 of channel 2 ends inside a repeat packet\n";
+    const char* count = "Stored row 1 of channel 2 ends inside a count word\n";
+    const Bytes room8 = TwoLongLiterals(1), room16 = TwoLongLiterals(2);
+    return {
+        // One byte a sample: one byte short is one sample short.
+        {"8-bit copy packet one byte short", 1, 3, {0x83, 1, 2, 3, 0x00}, {0x83, 1, 2}, {3, 0x00}, copy, {1, 2, 3}},
+        {"8-bit repeat packet without its sample", 1, 4, {0x81, 9, 0x03, 7, 0x00}, {0x81, 9, 0x03}, {7, 0x00},
+         repeat, {9, 7, 7, 7}},
+        {"16-bit copy packet one byte short", 2, 2, {0, 0x82, 0x12, 0x34, 0x56, 0x78, 0, 0},
+         {0, 0x82, 0x12, 0x34, 0x56}, {0x78, 0, 0}, copy, {0x1234, 0x5678}},
+        {"16-bit copy packet one sample short", 2, 2, {0, 0x82, 0x12, 0x34, 0x56, 0x78, 0, 0},
+         {0, 0x82, 0x12, 0x34}, {0x56, 0x78, 0, 0}, copy, {0x1234, 0x5678}},
+        {"16-bit repeat packet one byte short", 2, 3, {0, 0x03, 0xAB, 0xCD, 0, 0}, {0, 0x03, 0xAB}, {0xCD, 0, 0},
+         repeat, {0xABCD, 0xABCD, 0xABCD}},
+        {"16-bit repeat packet without its sample", 2, 3, {0, 0x03, 0xAB, 0xCD, 0, 0}, {0, 0x03},
+         {0xAB, 0xCD, 0, 0}, repeat, {0xABCD, 0xABCD, 0xABCD}},
+        {"16-bit count word one byte short", 2, 2, {0, 0x81, 0x11, 0x22, 0, 0x81, 0x33, 0x44, 0, 0},
+         {0, 0x81, 0x11, 0x22, 0}, {0x81, 0x33, 0x44, 0, 0}, count, {0x1122, 0x3344}},
+        // 255 bytes of packets, then 1 more: the zero count, or a repeat
+        // count whose sample would be the 257th byte (3 samples: 256 in all,
+        // so the room for samples is not what refuses it).
+        {"8-bit row of exactly its room, its last packet cut", 1, 1, Joined(room8, {0x00}), Joined(room8, {0x03}),
+         {0x07, 0x00}, repeat, {127}},
+        {"16-bit row of exactly its room, its last packet cut", 2, 1, Joined(room16, {0, 0}),
+         Joined(room16, {0, 0x03}), {0x07, 0x08, 0, 0}, repeat, {0x407F}},
+        // The row is the last of the file, which ends where the packet is cut.
+        {"8-bit copy packet cut by the end of the file", 1, 3, {0x83, 1, 2, 3, 0x00}, {0x83, 1, 2}, {}, copy,
+         {1, 2, 3}},
+        {"16-bit copy packet cut by the end of the file", 2, 2, {0, 0x82, 0x12, 0x34, 0x56, 0x78, 0, 0},
+         {0, 0x82, 0x12, 0x34, 0x56}, {}, copy, {0x1234, 0x5678}},
+        {"16-bit repeat packet cut by the end of the file", 2, 3, {0, 0x03, 0xAB, 0xCD, 0, 0}, {0, 0x03, 0xAB}, {},
+         repeat, {0xABCD, 0xABCD, 0xABCD}},
+    };
+}
+
+// A run-length file of sizeX by 2 pixels in 3 channels: channels 0 and 1
+// are one repeat packet each, channel 2 holds the row under test in both
+// rows (row 1 last in the file), and row 1 is stored as `stored` bytes of
+// `bytes`.
+Bytes CutPacketFile(const CutPacket& c, const Bytes& row1, size_t stored)
+{
+    SgiHeader h = Header(1, c.sizeX, 2, 3);
+    h.bytesPerChannel = (unsigned char)c.bytes;
+    std::vector<Bytes> rows;
+    for (int z = 0; z < 2; z++) {
+        for (int y = 0; y < 2; y++) {
+            if (c.bytes == 1)
+                rows.push_back({(unsigned char)c.sizeX, (unsigned char)(0x10 + z), 0});
+            else
+                rows.push_back({0, (unsigned char)c.sizeX, (unsigned char)(0x10 + z), 0x20, 0, 0});
+        }
+    }
+    rows.push_back(c.whole);
+    rows.push_back(row1);
+    Bytes file = RunLengthFile(h, rows);
+    SetRowSize(file, h, 5, (uint32_t)stored);
+    return file;
+}
+
+TEST_F(Refusals_, PacketsCutShortByTheStoredEndOfTheirRow)
+{
+    for (const CutPacket& c : CutPackets()) {
+        SCOPED_TRACE(c.name);
+        const size_t b = (size_t)c.bytes;
+        Bytes wantRow, wantPixels;
+        for (int k = 0; k < c.sizeX; k++) {
+            Bytes sample = {(unsigned char)(c.want[k] >> 8), (unsigned char)c.want[k]};
+            wantRow.insert(wantRow.end(), sample.end() - b, sample.end());
+            for (int z = 0; z < 2; z++) {
+                if (b == 2)
+                    wantPixels.insert(wantPixels.end(), {(unsigned char)(0x10 + z), 0x20});
+                else
+                    wantPixels.push_back((unsigned char)(0x10 + z));
+            }
+            wantPixels.insert(wantPixels.end(), sample.end() - b, sample.end());
+        }
+        const Bytes cutRow = Joined(c.cut, c.after);
+        struct Side {
+            const char* name;
+            Bytes file;
+            const char* err;  // null: row 1 decodes
+        };
+        const Side sides[] = {
+            {"whole", CutPacketFile(c, c.whole, c.whole.size()), nullptr},
+            {"cut", CutPacketFile(c, cutRow, c.cut.size()), c.err},
+        };
+        for (const Side& side : sides) {
+            SCOPED_TRACE(side.name);
+            std::string path = Write("cut.rgb", side.file);
+            // Every case runs on when one fails, so a fault shows in each
+            // fixture it touches.
+            RawImage* raw = RawImageOpen(path.c_str());
+            if (raw == nullptr) {
+                ADD_FAILURE() << "the file was refused at opening";
+                continue;
+            }
+            // Row 0 first, so that the stored-row buffer and the read-ahead
+            // window hold the whole row's bytes where the cut row ends.
+            EXPECT_TRUE(RawImageGetRow(raw, raw->rowB, 0, 2));
+            EXPECT_EQ(Bytes(raw->rowB, raw->rowB + wantRow.size()), wantRow);
+            testing::internal::CaptureStderr();
+            bool decoded = RawImageGetRow(raw, raw->rowB, 1, 2);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), side.err ? side.err : "");
+            EXPECT_EQ(decoded, side.err == nullptr);
+            if (decoded)
+                EXPECT_EQ(Bytes(raw->rowB, raw->rowB + wantRow.size()), wantRow);
+
+            Bytes pixels(wantPixels.size());
+            EXPECT_TRUE(RawImageGetPixelRow(raw, pixels.data(), 0));
+            EXPECT_EQ(pixels, wantPixels);
+            testing::internal::CaptureStderr();
+            decoded = RawImageGetPixelRow(raw, pixels.data(), 1);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), side.err ? side.err : "");
+            EXPECT_EQ(decoded, side.err == nullptr);
+            if (decoded)
+                EXPECT_EQ(pixels, wantPixels);
+            RawImageClose(raw);
+
+            // The whole-image load refuses it too, and gives everything back.
+            ImageLoad r;
+            LoadWatched(r, path);
+            EXPECT_EQ(r.err, side.err ? side.err : "");
+            EXPECT_EQ(r.pixels == nullptr, side.err != nullptr);
+            EXPECT_EQ(r.log.live, side.err ? 0 : 1);
+            EXPECT_EQ(r.filesLeftOpen, 0);
+        }
     }
 }
 
@@ -696,7 +873,9 @@ TEST_F(Refusals_, WholeImageLoadsAreBoundedBeforeAllocating)
 
 // Refusing each allocation in turn walks every out-of-memory path of the
 // reader in order: the opening step (its message, then "File not found"),
-// the image record and its pixels, then the loader's own result.
+// the image record and its pixels, then the loader's own result, which is
+// the only one asked for after the outputs are stored. Each says
+// "Out of memory!", the loaders' own result included.
 TEST_F(Refusals_, EachAllocationFailureIsReportedAndCleanedUp)
 {
     struct Case {
@@ -711,35 +890,47 @@ TEST_F(Refusals_, EachAllocationFailureIsReportedAndCleanedUp)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = Write("oom.rgb", c.file);
-        std::vector<std::string> messages;
-        for (long fail = 1;; fail++) {
-            ImageLoad r;
-            LoadWatched(r, path, fail, 0);
-            ASSERT_LT(fail, 50);
-            if (r.log.refused == 0) {
-                EXPECT_NE(r.pixels, nullptr);
-                EXPECT_EQ(r.log.live, 1);
-                break;
+        for (const char* loader : {"LoadRGBImage", "LoadYUVImage"}) {
+            SCOPED_TRACE(loader);
+            std::vector<std::string> messages;
+            std::vector<bool> stored;
+            for (long fail = 1;; fail++) {
+                ASSERT_LT(fail, 50);
+                void* result;
+                GLint width = -1, height = -1, format = -1;
+                int before = OpenFileCount();
+                testing::internal::CaptureStderr();
+                ArmAllocationLog(fail, 0);
+                if (strcmp(loader, "LoadRGBImage") == 0)
+                    result = LoadRGBImage(path.c_str(), &width, &height, &format);
+                else
+                    result = LoadYUVImage(path.c_str(), &width, &height);
+                AllocationLog log = DisarmAllocationLog();
+                std::string err = testing::internal::GetCapturedStderr();
+                EXPECT_EQ(OpenFileCount(), before);
+                if (log.refused == 0) {
+                    EXPECT_NE(result, nullptr);
+                    EXPECT_EQ(err, "");
+                    EXPECT_EQ(log.live, 1);
+                    free(result);
+                    break;
+                }
+                EXPECT_EQ(result, nullptr);
+                EXPECT_EQ(log.live, 0) << "after refusing request " << fail;
+                messages.push_back(err);
+                stored.push_back(width != -1);
             }
-            EXPECT_EQ(r.pixels, nullptr);
-            EXPECT_EQ(r.log.live, 0) << "after refusing request " << fail;
-            EXPECT_EQ(r.filesLeftOpen, 0);
-            // Only the last allocation, the loader's result, comes after the
-            // outputs are stored.
-            if (r.err.empty())
-                EXPECT_NE(r.width, -1);
-            else
-                EXPECT_EQ(r.width, -1);
-            messages.push_back(r.err);
+            // Some allocations of the opening step, two for the image, one for the result.
+            ASSERT_GE(messages.size(), 4u);
+            size_t opening = messages.size() - 3;
+            for (size_t k = 0; k < opening; k++)
+                EXPECT_EQ(messages[k], "Out of memory!\nFile not found\n") << k;
+            for (size_t k = opening; k < messages.size(); k++)
+                EXPECT_EQ(messages[k], "Out of memory!\n") << k;
+            for (size_t k = 0; k + 1 < stored.size(); k++)
+                EXPECT_FALSE(stored[k]) << "outputs stored after refusing request " << k + 1;
+            EXPECT_TRUE(stored.back()) << "the result is asked for after the outputs are stored";
         }
-        // Some allocations of the opening step, two for the image, one for the result.
-        ASSERT_GE(messages.size(), 4u);
-        size_t opening = messages.size() - 3;
-        for (size_t k = 0; k < opening; k++)
-            EXPECT_EQ(messages[k], "Out of memory!\nFile not found\n") << k;
-        EXPECT_EQ(messages[opening], "Out of memory!\n");
-        EXPECT_EQ(messages[opening + 1], "Out of memory!\n");
-        EXPECT_EQ(messages[opening + 2], "");
     }
 }
 

@@ -117,7 +117,7 @@ expect 1 "decode over an existing file" "$tool" decode "$work/broken.rgb" "$work
 # the allocator's rounding), and stays far below either picture. Outputs are
 # read in pieces, so this script's own peak (which a child inherits when it
 # starts) stays small.
-python3 - "$tool" "$work" <<'EOF' || fail "streaming decode of shared rows"
+/usr/bin/python3 - "$tool" "$work" <<'EOF' || fail "streaming decode of shared rows"
 import os, resource, struct, subprocess, sys
 tool, work = sys.argv[1:3]
 x, z = 65535, 3

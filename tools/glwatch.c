@@ -2,9 +2,9 @@
 // it counts buffer swaps, notes when the first swap returned (and, to
 // split the start-up, when the texture was first asked for and when the
 // state after it began), and keeps the set of display-list names handed
-// out and not yet deleted. The demo
-// reaches GL only through pointers that GLUT looks up with
-// glXGetProcAddressARB, so the list calls are wrapped at that lookup.
+// out and not yet deleted. The demo reaches GL only through pointers that
+// GLUT looks up with glXGetProcAddressARB, so the GL calls it watches are
+// wrapped at that lookup.
 // At exit it writes "name value" lines to the file named by GLWATCH_REPORT.
 // While it runs, the file named by GLWATCH_SWAPS holds one line, "SWAPS
 // EVENTS EVENTS_AT_SWAP WIDTH HEIGHT": the frames swapped, the events a
@@ -14,6 +14,17 @@
 // window's size that GLUT last took before that frame. So a test knows
 // when the demo has had its input and whether a frame has followed it,
 // rather than guessing how long either takes.
+//
+// The file named by GLWATCH_FRAME says what the last frame showed, so the
+// benchmark can confirm each case it measures: one line, "EVENTS_AT_SWAP
+// LIGHTING TEXGEN LINES DEPTH_OFF CALL_LISTS|TEXT", rewritten when any of
+// it changes. LIGHTING, TEXGEN and LINES are GL_LIGHTING,
+// GL_TEXTURE_GEN_S and a front polygon mode of GL_LINE as they stood at
+// the swap (the styles set them between frames, and the passes of a frame
+// that change other state put it back); DEPTH_OFF counts the frame's
+// glDepthMask(GL_FALSE) calls (the translucent block is drawn without
+// depth writes), CALL_LISTS its glCallList calls, and TEXT is what it
+// drew with glutBitmapCharacter: the information line.
 #define _GNU_SOURCE
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -37,6 +48,12 @@ static struct {
     void (*genTextures)(GLsizei, GLuint*);
     void (*clearColor)(GLclampf, GLclampf, GLclampf, GLclampf);
     int (*nextEvent)(Display*, XEvent*);
+    void (*enable)(GLenum);
+    void (*disable)(GLenum);
+    void (*polygonMode)(GLenum, GLenum);
+    void (*depthMask)(GLboolean);
+    void (*callList)(GLuint);
+    void (*bitmapCharacter)(void*, int);
 } Real;
 
 static struct {
@@ -50,7 +67,14 @@ static struct {
     GLXDrawable window;
     int swapsFd;  // -1: no live count wanted
     struct timespec loaded, firstSwap, firstGenTextures, firstClearColor;
-} Watch = { .swapsFd = -1 };
+    // What the frame being drawn shows; the frame line of the last one.
+    int lighting, texGen, lines;
+    long depthOffs, callLists;
+    char text[128];
+    size_t textLength;
+    int frameFd;  // -1: no frame line wanted
+    char frameLine[192];
+} Watch = { .swapsFd = -1, .frameFd = -1 };
 
 static void* Next(const char* name)
 {
@@ -128,6 +152,56 @@ static void WatchedClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a)
     Real.clearColor(r, g, b, a);
 }
 
+static void SetCapability(GLenum cap, int on)
+{
+    if (cap == GL_LIGHTING)
+        Watch.lighting = on;
+    else if (cap == GL_TEXTURE_GEN_S)
+        Watch.texGen = on;
+}
+
+static void WatchedEnable(GLenum cap)
+{
+    SetCapability(cap, 1);
+    Real.enable(cap);
+}
+
+static void WatchedDisable(GLenum cap)
+{
+    SetCapability(cap, 0);
+    Real.disable(cap);
+}
+
+static void WatchedPolygonMode(GLenum face, GLenum mode)
+{
+    if (face == GL_FRONT || face == GL_FRONT_AND_BACK)
+        Watch.lines = mode == GL_LINE;
+    Real.polygonMode(face, mode);
+}
+
+static void WatchedDepthMask(GLboolean flag)
+{
+    if (!flag)
+        Watch.depthOffs++;
+    Real.depthMask(flag);
+}
+
+static void WatchedCallList(GLuint list)
+{
+    Watch.callLists++;
+    Real.callList(list);
+}
+
+// The demo's own call, reached through GLUT's shared library.
+void glutBitmapCharacter(void* font, int character)
+{
+    if (Real.bitmapCharacter == NULL)
+        Real.bitmapCharacter = (void (*)(void*, int))Next("glutBitmapCharacter");
+    if (Watch.textLength + 1 < sizeof Watch.text && character >= ' ' && character < 127)
+        Watch.text[Watch.textLength++] = (char)character;
+    Real.bitmapCharacter(font, character);
+}
+
 static Proc Wrap(const GLubyte* name, Proc found)
 {
     if (found == NULL)
@@ -147,6 +221,26 @@ static Proc Wrap(const GLubyte* name, Proc found)
     if (strcmp((const char*)name, "glClearColor") == 0) {
         Real.clearColor = (void (*)(GLclampf, GLclampf, GLclampf, GLclampf))found;
         return (Proc)WatchedClearColor;
+    }
+    if (strcmp((const char*)name, "glEnable") == 0) {
+        Real.enable = (void (*)(GLenum))found;
+        return (Proc)WatchedEnable;
+    }
+    if (strcmp((const char*)name, "glDisable") == 0) {
+        Real.disable = (void (*)(GLenum))found;
+        return (Proc)WatchedDisable;
+    }
+    if (strcmp((const char*)name, "glPolygonMode") == 0) {
+        Real.polygonMode = (void (*)(GLenum, GLenum))found;
+        return (Proc)WatchedPolygonMode;
+    }
+    if (strcmp((const char*)name, "glDepthMask") == 0) {
+        Real.depthMask = (void (*)(GLboolean))found;
+        return (Proc)WatchedDepthMask;
+    }
+    if (strcmp((const char*)name, "glCallList") == 0) {
+        Real.callList = (void (*)(GLuint))found;
+        return (Proc)WatchedCallList;
     }
     return found;
 }
@@ -183,6 +277,26 @@ static void WriteLive(void)
         Watch.swapsFd = -1;
 }
 
+// The frame line, written only when it changes: a few times a second
+// (the rate in the text), not at every frame.
+static void WriteFrame(void)
+{
+    char line[sizeof Watch.frameLine];
+    Watch.text[Watch.textLength] = '\0';
+    int n = snprintf(line, sizeof line, "%ld %d %d %d %ld %ld|%s", Watch.eventsAtSwap, Watch.lighting, Watch.texGen,
+                     Watch.lines, Watch.depthOffs, Watch.callLists, Watch.text);
+    Watch.depthOffs = 0;
+    Watch.callLists = 0;
+    Watch.textLength = 0;
+    if (Watch.frameFd < 0 || n < 0 || n > 190 || strcmp(line, Watch.frameLine) == 0)
+        return;
+    memcpy(Watch.frameLine, line, (size_t)n + 1);
+    memset(line + n, ' ', (size_t)(191 - n));
+    line[191] = '\n';
+    if (pwrite(Watch.frameFd, line, 192, 0) != 192)
+        Watch.frameFd = -1;
+}
+
 void glXSwapBuffers(Display* dpy, GLXDrawable drawable)
 {
     if (Real.swapBuffers == NULL)
@@ -190,16 +304,19 @@ void glXSwapBuffers(Display* dpy, GLXDrawable drawable)
     Real.swapBuffers(dpy, drawable);
     // GLUT draws its pop-up menu with GL in a window of its own; only the
     // demo's window, the first one drawn, has frames.
-    if (Watch.swaps == 0)
+    if (Watch.swaps == 0) {
         Watch.window = drawable;
-    else if (drawable != Watch.window)
+    } else if (drawable != Watch.window) {
+        Watch.textLength = 0;  // the menu's labels
         return;
+    }
     if (Watch.swaps++ == 0)
         Note(&Watch.firstSwap);
     Watch.eventsAtSwap = Watch.events;
     Watch.widthAtSwap = Watch.width;
     Watch.heightAtSwap = Watch.height;
     WriteLive();
+    WriteFrame();
     // A switch-off deletes every list in one command, before the next frame.
     if (Watch.deletedSinceSwap) {
         Watch.switchOffs++;
@@ -248,6 +365,9 @@ __attribute__((constructor)) static void Loaded(void)
     const char* path = getenv("GLWATCH_SWAPS");
     if (path != NULL && *path != '\0')
         Watch.swapsFd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    path = getenv("GLWATCH_FRAME");
+    if (path != NULL && *path != '\0')
+        Watch.frameFd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
 __attribute__((destructor)) static void Report(void)

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# bench/run with one key lost on its way to the demo: an xdotool stand-in
+# first on PATH drops it. The run must either confirm every case it
+# measures or stop with status 1 naming the case; a row labelled with a
+# case other than the one the demo was in fails the test. What the demo
+# was in is worked out here, apart from bench/run: from the keys that
+# really reached it, replayed from the demo's start-up state, in order
+# with the rows bench/run prints. No frame rate is judged.
+# Usage: lost_key.sh once|every ROWS BENCH_RUN [OPTIONS...]
+#   once:  the first 'm' is lost; the run must recover and print ROWS rows
+#   every: every 'b' is lost; the run must stop with status 1 naming the
+#          first case with the block, after ROWS rows
+set -uo pipefail
+how=$1
+rows_wanted=$2
+shift 2
+SKIP=77
+
+for tool in xdotool Xvfb xwd; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit "$SKIP"; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/bin"
+cp "$(dirname "$0")/xdotool-losing-key" "$work/bin/xdotool"
+export LOSE_REAL LOSE_KEY LOSE_WHICH LOSE_STATE="$work/lost-count"
+LOSE_REAL=$(command -v xdotool)
+case $how in
+  once) LOSE_KEY=m LOSE_WHICH=1 ;;
+  every) LOSE_KEY=b LOSE_WHICH=every ;;
+  *) echo "usage: $0 once|every ROWS BENCH_RUN [OPTIONS...]" >&2; exit 2 ;;
+esac
+
+# A private server of bench/run's own, whatever this shell has.
+env -u DISPLAY PATH="$work/bin:$PATH" "$@" >"$work/out.txt" 2>&1
+status=$?
+cat "$work/out.txt"
+echo "---- bench/run ended with status $status"
+
+failures=0
+fail() {
+  echo "FAIL $*"
+  failures=$((failures + 1))
+}
+
+# The demo starts with the V-6, shaded, no block, immediate mode.
+engines=(V-6 Inline-4 Boxer-6)
+styles=(shaded wireframe reflection)
+engine=0 style=0 block=off mode=immediate
+rows=0 dropped=0
+pattern='^  (V-6|Inline-4|Boxer-6) +(shaded|wireframe|reflection) +block (on|off) +(immediate|lists) '
+while IFS= read -r line; do
+  case $line in
+    "xdotool stand-in: dropped "*) dropped=$((dropped + 1)) ;;
+    "xdotool stand-in: sent "*)
+      case ${line#xdotool stand-in: sent } in
+        e) engine=$(((engine + 1) % 3)) ;;
+        m) style=$(((style + 1) % 3)) ;;
+        b) if [ $block = on ]; then block=off; else block=on; fi ;;
+        d) if [ $mode = lists ]; then mode=immediate; else mode=lists; fi ;;
+      esac ;;
+    *)
+      if [[ $line =~ $pattern ]]; then
+        rows=$((rows + 1))
+        was="${engines[engine]} ${styles[style]} block $block $mode"
+        said="${BASH_REMATCH[1]} ${BASH_REMATCH[2]} block ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
+        if [ "$was" = "$said" ]; then
+          echo "ok   row $rows: $said"
+        else
+          fail "row $rows is labelled '$said', but the demo was in '$was'"
+        fi
+      fi ;;
+  esac
+done <"$work/out.txt"
+
+[ "$dropped" -ge 1 ] || fail "no key was lost, so nothing was tested"
+[ "$rows" -eq "$rows_wanted" ] || fail "$rows rows, not $rows_wanted"
+case $how in
+  once)
+    [ "$status" -eq 0 ] || fail "the run did not recover from one lost key (status $status)"
+    ;;
+  every)
+    [ "$status" -eq 1 ] || fail "the run went on without the block ever shown (status $status, not 1)"
+    grep -v '^  ' "$work/out.txt" >"$work/said.txt"
+    grep -q "the case 'V-6 shaded block on immediate'" "$work/said.txt" ||
+      fail "the run did not name the case it could not confirm"
+    ;;
+esac
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"
