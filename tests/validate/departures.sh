@@ -8,7 +8,9 @@
 #   departures.sh VALIDATE BUILD_DIR patch RENDERER NAME PATTERN
 # SWITCHES are validation/glsim.c's; PATTERN is a regular expression of the
 # case names that must all fail (in both modes). A patch NAME is one of the
-# faults below, built from a scratch copy of the sources.
+# faults below, built from a scratch copy of the sources. With
+# DEPARTURES_HEADLESS=1 the frames are drawn headless instead of in a
+# window on a private Xvfb.
 set -uo pipefail
 validate=$1 build=$2 verdict=$3 renderer=$4 what=$5 pattern=${6:-}
 top=$(cd "$(dirname "$validate")" && pwd)
@@ -27,6 +29,11 @@ patch_sources() {
 }
 
 args=(--renderer "$renderer" --xvfb --out "$work/out")
+grabber=validateframes
+if [ "${DEPARTURES_HEADLESS:-0}" = 1 ]; then
+  args=(--renderer "$renderer" --headless --out "$work/out")
+  grabber=validateframes-headless
+fi
 if [ "$verdict" = patch ]; then
   mkdir -p "$work/src"
   (cd "$top" && git ls-files -z --cached --others --exclude-standard 2>/dev/null | xargs -0 cp --parents -t "$work/src") ||
@@ -38,7 +45,7 @@ if [ "$verdict" = patch ]; then
     exit 1
   fi
   if ! { cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null &&
-         cmake --build "$work/build" -j2 --target validateframes reflect_image >/dev/null; }; then
+         cmake --build "$work/build" -j2 --target "$grabber" reflect_image >/dev/null; }; then
     echo "departures: the patched copy does not build" >&2
     exit 1
   fi
