@@ -25,8 +25,8 @@ where OpenGL leaves the choice to the implementation
   middles of the frame's lines with none of the reference's near; and line
   colour, the middles of the frame's lines whose colour no line of the
   reference within 5 pixels has (the direction of the colour's difference
-  from the background, which coverage does not change, 4 degrees off or
-  more), counted in squares of two by two.
+  from the background, which coverage does not change, more than 4
+  degrees off), counted in squares of two by two.
 
 compare FRAMES REFERENCES [--out DIR] [--expected FILE] [--junit FILE]:
 prints the table (case, mode, verdict, the measures), what the failing
@@ -205,8 +205,8 @@ def colour_directions(picture, fill):
 
 def line_colour_differences(frame, reference):
     """The middles of the frame's lines, near a line of the reference,
-    whose colour's direction from the reference's local fill is HUE_ANGLE
-    or more from that of every pixel of a line of the reference within
+    whose colour's direction from the reference's local fill is more than
+    HUE_ANGLE from that of every pixel of a line of the reference within
     HUE_REACH, counted in squares of two by two: a lone pixel where lines
     of two colours cross, blended by another GL's coverage, does not
     count; a part's lines in another colour do."""
@@ -283,8 +283,8 @@ def mask_info_line(frame, reference):
 
 def difference_image(frame, reference, misplaced, corner, missing=None):
     """The channel differences four times as bright, misplaced pixels (or
-    lines added) in magenta, lines missing in cyan, the window of the
-    largest tone difference framed in yellow."""
+    lines added, or lines of another colour) in magenta, lines missing in
+    cyan, the window of the largest tone difference framed in yellow."""
     image = np.clip(np.abs(frame - reference) * 4, 0, 255).astype(np.uint8)
     image[misplaced] = (255, 0, 255)
     if missing is not None:
