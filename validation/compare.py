@@ -22,7 +22,11 @@ where OpenGL leaves the choice to the implementation
 - in the wireframe frames instead, where smooth lines' coverage and width
   are the GL's choice: lines missing, the middles of the reference's lines
   with no line of the frame within 1.5 pixels, and lines added, the
-  middles of the frame's lines with none of the reference's near.
+  middles of the frame's lines with none of the reference's near; and line
+  colour, the middles of the frame's lines whose colour no line of the
+  reference within 5 pixels has (the direction of the colour's difference
+  from the background, which coverage does not change, more than 4
+  degrees off), counted in squares of two by two.
 
 compare FRAMES REFERENCES [--out DIR] [--expected FILE] [--junit FILE]:
 prints the table (case, mode, verdict, the measures), what the failing
@@ -54,6 +58,18 @@ LINE_CORE = 0.75  # of the brightest neighbour: the middle of a line
 LINE_REACH = 1.5  # pixels: a line this near in the other picture is the same line
 LINES_LIMIT = 20  # pixels of lines missing, and of lines added, each
 
+# A smooth line's pixel is the background blended with the line's colour by
+# its coverage, p = bg + a (c - bg): the direction of p - bg is that of
+# c - bg whatever the coverage. A middle of the frame's lines is of the
+# right colour when a line of the reference near it has that direction.
+# The reach is wider than LINE_REACH because a GL that draws other lines
+# (split polygons' diagonals) hides other parts' lines behind them.
+FLAT_REACH = 2  # pixels: a square this far each way of one colour is a fill (the background, a wall)
+FILL_REACH = 12  # pixels: a line's local background is the fill nearest it within this
+HUE_REACH = 5.0  # pixels: a line of the reference this near with the frame line's colour
+HUE_ANGLE = 4.0  # degrees between the colours' directions from the background
+HUE_LIMIT = 250  # pixels of lines of other colours
+
 # The information line reads "Immediate mode" or "Display Lists": the
 # replayed frames are compared with the immediate-mode reference outside
 # the line (x from 10, baseline at y = 10 from the bottom, 8 by 13 glyphs,
@@ -80,19 +96,25 @@ def nearest_distance(a, b):
     return best
 
 
+def in_squares(mask):
+    """The pixels of the mask that make a square of two by two with three
+    neighbours of the mask."""
+    square = mask[:-1, :-1] & mask[1:, :-1] & mask[:-1, 1:] & mask[1:, 1:]
+    counted = np.zeros_like(mask)
+    counted[:-1, :-1] |= square
+    counted[1:, :-1] |= square
+    counted[:-1, 1:] |= square
+    counted[1:, 1:] |= square
+    return counted
+
+
 def misplaced_mask(frame, reference):
     """Pixels far from both ways that make a square of two by two such
     pixels with their neighbours: a sliver a pixel wide (an edge covered a
     pixel over, a face seen edge-on that one GL's pixel centres catch and
     another's miss, lone pixels where lines meet) does not count."""
     far = np.maximum(nearest_distance(frame, reference), nearest_distance(reference, frame)) > COLOUR_REACH
-    square = far[:-1, :-1] & far[1:, :-1] & far[:-1, 1:] & far[1:, 1:]
-    counted = np.zeros_like(far)
-    counted[:-1, :-1] |= square
-    counted[1:, :-1] |= square
-    counted[:-1, 1:] |= square
-    counted[1:, 1:] |= square
-    return counted
+    return in_squares(far)
 
 
 def background_colour(picture):
@@ -144,6 +166,68 @@ def line_differences(frame, reference):
     missing = line_cores(r) & ~near(f > LINE_THRESHOLD, LINE_REACH)
     added = line_cores(f) & ~near(r > LINE_THRESHOLD, LINE_REACH)
     return missing, added
+
+
+def local_background(reference):
+    """Per pixel, the colour of the reference's fill nearest it (within
+    FILL_REACH, steps of four neighbours), the most common colour further
+    away: a fill is a square of one colour FLAT_REACH each way, the clear
+    colour or a wall, never a smooth line."""
+    height, width, _ = reference.shape
+    k = FLAT_REACH
+    packed = (reference[..., 0].astype(np.int32) << 16) | (reference[..., 1].astype(np.int32) << 8) | reference[..., 2]
+    padded = np.pad(packed, k, mode="edge")
+    have = np.ones((height, width), dtype=bool)
+    for dy in range(-k, k + 1):
+        for dx in range(-k, k + 1):
+            have &= padded[k + dy:k + dy + height, k + dx:k + dx + width] == packed
+    fill = np.where(have[..., None], reference, 0).astype(np.int16)
+    for _ in range(FILL_REACH):
+        if have.all():
+            break
+        grown_have = np.pad(have, 1)
+        grown_fill = np.pad(fill, ((1, 1), (1, 1), (0, 0)))
+        for dy, dx in ((0, 1), (0, -1), (1, 0), (-1, 0)):
+            take = grown_have[1 + dy:1 + dy + height, 1 + dx:1 + dx + width] & ~have
+            fill[take] = grown_fill[1 + dy:1 + dy + height, 1 + dx:1 + dx + width][take]
+            have |= take
+    fill[~have] = background_colour(reference)
+    return fill
+
+
+def colour_directions(picture, fill):
+    """The unit vector of each pixel's difference from the fill, and the
+    pixels of a line (further than LINE_THRESHOLD from it)."""
+    v = (picture - fill).astype(np.float32)
+    length = np.sqrt((v * v).sum(axis=2))
+    return v / np.maximum(length, 1e-6)[..., None], np.abs(picture - fill).max(axis=2)
+
+
+def line_colour_differences(frame, reference):
+    """The middles of the frame's lines, near a line of the reference,
+    whose colour's direction from the reference's local fill is more than
+    HUE_ANGLE from that of every pixel of a line of the reference within
+    HUE_REACH, counted in squares of two by two: a lone pixel where lines
+    of two colours cross, blended by another GL's coverage, does not
+    count; a part's lines in another colour do."""
+    fill = local_background(reference)
+    uf, cf = colour_directions(frame, fill)
+    ur, cr = colour_directions(reference, fill)
+    ref_line = cr > LINE_THRESHOLD
+    judged = line_cores(cf) & near(ref_line, LINE_REACH)
+    height, width = judged.shape
+    r = int(np.floor(HUE_REACH))
+    padded_u = np.pad(ur, ((r, r), (r, r), (0, 0)))
+    padded_line = np.pad(ref_line, r)
+    best = np.full((height, width), -1.0, dtype=np.float32)
+    for dy in range(-r, r + 1):
+        for dx in range(-r, r + 1):
+            if dx * dx + dy * dy > HUE_REACH * HUE_REACH:
+                continue
+            cosine = (uf * padded_u[r + dy:r + dy + height, r + dx:r + dx + width]).sum(axis=2)
+            cosine = np.where(padded_line[r + dy:r + dy + height, r + dx:r + dx + width], cosine, -1.0)
+            best = np.maximum(best, cosine)
+    return in_squares(judged & (best < np.cos(np.radians(HUE_ANGLE))))
 
 
 def box_means(picture):
@@ -199,8 +283,8 @@ def mask_info_line(frame, reference):
 
 def difference_image(frame, reference, misplaced, corner, missing=None):
     """The channel differences four times as bright, misplaced pixels (or
-    lines added) in magenta, lines missing in cyan, the window of the
-    largest tone difference framed in yellow."""
+    lines added, or lines of another colour) in magenta, lines missing in
+    cyan, the window of the largest tone difference framed in yellow."""
     image = np.clip(np.abs(frame - reference) * 4, 0, 255).astype(np.uint8)
     image[misplaced] = (255, 0, 255)
     if missing is not None:
@@ -253,7 +337,9 @@ def measure(case, mode, frame, reference):
         missing, added = line_differences(frame, reference)
         figures["lines missing"] = int(missing.sum())
         figures["lines added"] = int(added.sum())
-        marks = (added, missing)
+        hue = line_colour_differences(frame, reference)
+        figures["line colour"] = int(hue.sum())
+        marks = (added | hue, missing)
         corner = None
     else:
         misplaced = misplaced_mask(frame, reference)
@@ -267,7 +353,8 @@ def measure(case, mode, frame, reference):
     return figures, failed, frame, marks, corner
 
 
-LIMITS = {"misplaced": MISPLACED_LIMIT, "tone": TONE_LIMIT, "lines missing": LINES_LIMIT, "lines added": LINES_LIMIT}
+LIMITS = {"misplaced": MISPLACED_LIMIT, "tone": TONE_LIMIT, "lines missing": LINES_LIMIT, "lines added": LINES_LIMIT,
+          "line colour": HUE_LIMIT}
 
 
 def describe(figures):
@@ -300,7 +387,8 @@ DIAGNOSES = [
      {"lines added": "line polygon mode; the outlines are not those of the polygons "
                      "(lines where the reference has none: the diagonals of split polygons, or faces filled)",
       "lines missing": "line polygon mode; edges of the reference are not drawn "
-                       "(fewer rings or sides, or lines left out)"}),
+                       "(fewer rings or sides, or lines left out)",
+      "line colour": "the unlit current colour (glColor): the parts' lines are drawn in other colours"}),
     ("reflection", "the reflection-mapped frames", "sphere-map texture generation or the texture image", {}),
     ("shaded", "the shaded frames", "lighting without texture", {}),
     ("block", "the block frames", "blending with culling", {}),
@@ -434,17 +522,19 @@ def compare(args):
         return 77
 
     width = max(len(r["case"]) for r in rows)
-    print(f"{'case':<{width}}  {'mode':<9}  {'verdict':<12}  misplaced px  tone    lines missing  added px")
+    print(f"{'case':<{width}}  {'mode':<9}  {'verdict':<12}  misplaced px  tone    lines missing  added px"
+          f"  colour px")
     print(f"{'':<{width}}  {'':<9}  {'':<12}  (limit {MISPLACED_LIMIT:>3})   (limit {TONE_LIMIT:.1f})"
-          f"  (limit {LINES_LIMIT}, wireframe frames only)")
+          f"  (limit {LINES_LIMIT}, wireframe frames only)  (limit {HUE_LIMIT})")
     failed = set()
     for r in rows:
         figures = ""
         f = r["figures"]
         if f is not None and "misplaced" in f:
-            figures = f"{f['misplaced']:>12}  {f['tone']:5.1f}  {'-':>13}  {'-':>8}"
+            figures = f"{f['misplaced']:>12}  {f['tone']:5.1f}  {'-':>13}  {'-':>8}  {'-':>9}"
         elif f is not None:
-            figures = f"{'-':>12}  {'-':>5}  {f['lines missing']:>13}  {f['lines added']:>8}"
+            figures = (f"{'-':>12}  {'-':>5}  {f['lines missing']:>13}  {f['lines added']:>8}"
+                       f"  {f['line colour']:>9}")
         note = ""
         if r["verdict"] != "holds":
             failed.add((r["case"], r["mode"]))

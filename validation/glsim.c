@@ -19,6 +19,10 @@
  *   fault-fill        line polygon mode ignored: the wireframe filled
  *   fault-diagonals   quads and polygons drawn as triangles, so line polygon
  *                     mode outlines the diagonals
+ *   fault-colour      glColor4fv ignored: the parts' current colour is never
+ *                     set, which only the unlit (wireframe) style shows
+ *   fault-tint        glColor4fv's blue 0.1 high: the parts' current colour
+ *                     a little off, the materials right
  *
  * With GLSIM_REPORT set to a file name, each switch's count of the calls it
  * changed is written there at exit, so a test knows the switch took effect.
@@ -47,17 +51,17 @@ static struct {
     int levels, alpha, texels;
     int lodBias;
     double bias;
-    int faultDiffuse, faultWalls, faultRings, faultFlip, faultFill, faultDiagonals;
+    int faultDiffuse, faultWalls, faultRings, faultFlip, faultFill, faultDiagonals, faultColour, faultTint;
 } Sim;
 
 /* Calls changed, per switch, in the order of the usage above. */
 enum {
     C_AliasedLines, C_Widths, C_Shift, C_Levels, C_Alpha, C_Texels, C_LodBias, C_FaultDiffuse, C_FaultWalls,
-    C_FaultRings, C_FaultFlip, C_FaultFill, C_FaultDiagonals, C_Count
+    C_FaultRings, C_FaultFlip, C_FaultFill, C_FaultDiagonals, C_FaultColour, C_FaultTint, C_Count
 };
 static const char* const CountNames[C_Count] = {
     "aliased-lines", "widths", "shift", "levels", "alpha", "texels", "lod-bias", "fault-diffuse", "fault-walls",
-    "fault-rings", "fault-flip", "fault-fill", "fault-diagonals",
+    "fault-rings", "fault-flip", "fault-fill", "fault-diagonals", "fault-colour", "fault-tint",
 };
 static long Changed[C_Count];
 
@@ -118,6 +122,10 @@ static void Parse(void)
             Sim.faultFill = 1;
         else if (strcmp(word, "fault-diagonals") == 0)
             Sim.faultDiagonals = 1;
+        else if (strcmp(word, "fault-colour") == 0)
+            Sim.faultColour = 1;
+        else if (strcmp(word, "fault-tint") == 0)
+            Sim.faultTint = 1;
         else {
             /* A misspelt switch would make a simulation that holds by
              * simulating nothing. */
@@ -228,10 +236,21 @@ void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdou
     REAL(Frustum, void (*)(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble))(l, r, b, t, n, f);
 }
 
+/* The demo sets each part's current colour with glColor4fv alone, next to
+ * its material: the faults here change what the unlit style shows and
+ * nothing the lit ones do. */
 void glColor4fv(const GLfloat* v)
 {
     GLfloat c[4];
     Recolour(v, c, 0);
+    if (Sim.faultColour) {
+        Changed[C_FaultColour]++;
+        return;
+    }
+    if (Sim.faultTint) {
+        c[2] = c[2] + 0.1f > 1.0f ? 1.0f : c[2] + 0.1f;
+        Changed[C_FaultTint]++;
+    }
     REAL(Color4fv, void (*)(const GLfloat*))(c);
 }
 

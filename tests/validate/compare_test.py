@@ -88,6 +88,11 @@ class Run:
         words = self.words(name, mode)
         return words[2], int(words[5]), int(words[6])
 
+    def colour(self, name, mode="immediate"):
+        """(verdict, line pixels of another colour) of a wireframe case."""
+        words = self.words(name, mode)
+        return words[2], int(words[7])
+
 
 class Verdicts(unittest.TestCase):
     def test_what_conforming_gls_differ_in_holds(self):
@@ -329,6 +334,93 @@ class Limits(unittest.TestCase):
         self.assertEqual(run.lines("v6-wireframe-gone-21"), ("FAILS", 21, 0))
 
 
+def bands(*placed):
+    """Bands of lines two pixels high on the grey: (first row, colour,
+    first column, last column) each."""
+    p = grey()
+    for row, colour, first, last in placed:
+        p[row:row + 2, first:last] = colour
+    return p
+
+
+RED = (GREY + 150, GREY, GREY)
+
+
+class LineColour(unittest.TestCase):
+    """The line colour of the wireframe frames: the direction of a line
+    pixel's difference from the local fill, coverage aside."""
+
+    def test_colour_angle_is_4_degrees(self):
+        # The reference's line 150 levels of red over the grey. Green added:
+        # atan(10/150) = 3.81 degrees, atan(11/150) = 4.19. Half as bright
+        # (half the coverage) with half the green, atan(5/75) = 3.81 again:
+        # brightness is not colour.
+        reference = bands((250, RED, 100, 400))
+        run = Run({
+            "v6-wireframe-10": (bands((250, (GREY + 150, GREY + 10, GREY), 100, 400)), reference),
+            "v6-wireframe-11": (bands((250, (GREY + 150, GREY + 11, GREY), 100, 400)), reference),
+            "v6-wireframe-half": (bands((250, (GREY + 75, GREY + 5, GREY), 100, 400)), reference),
+        })
+        self.assertEqual(run.colour("v6-wireframe-10"), ("holds", 0))
+        self.assertEqual(run.colour("v6-wireframe-11"), ("FAILS", 600))
+        self.assertEqual(run.lines("v6-wireframe-11"), ("FAILS", 0, 0))
+        self.assertEqual(run.colour("v6-wireframe-half"), ("holds", 0))
+
+    def test_colour_limit_is_250_pixels_in_squares_of_two_by_two(self):
+        # Green lines where the reference's are red: 2 x 125 = 250 pixels
+        # hold; 2 x 121 and a square of 3 x 3 are 251. A line one pixel
+        # high counts nothing (lone pixels where lines of two colours cross).
+        green = (GREY, GREY + 150, GREY)
+        reference = bands((250, RED, 100, 225), (300, RED, 100, 221), (300, RED, 400, 403), (301, RED, 400, 403))
+        thin_reference = lines([250], level=RED, first=100, last=400)
+        thin_frame = lines([250], level=green, first=100, last=400)
+        run = Run({
+            "v6-wireframe-250": (bands((250, green, 100, 225), (300, RED, 100, 221), (300, RED, 400, 403),
+                                       (301, RED, 400, 403)), reference),
+            "v6-wireframe-251": (bands((250, RED, 100, 225), (300, green, 100, 221), (300, green, 400, 403),
+                                       (301, green, 400, 403)), reference),
+            "v6-wireframe-thin": (thin_frame, thin_reference),
+        })
+        self.assertEqual(run.colour("v6-wireframe-250"), ("holds", 250))
+        self.assertEqual(run.colour("v6-wireframe-251"), ("FAILS", 251))
+        self.assertEqual(run.colour("v6-wireframe-thin"), ("holds", 0))
+
+    def test_a_line_of_that_colour_within_5_pixels_is_enough(self):
+        # Where another GL draws a line of its own over a part, the part's
+        # colour is still there a few pixels away. The frame's green line
+        # lies on the reference's red one; the reference's green line 6 rows
+        # below (rows 256 and 257) is 5 pixels from the frame's lower row
+        # and 6 from its upper: a line a pixel high counts nothing. 7 rows
+        # below, both rows count, 2 x 100.
+        green = (GREY, GREY + 150, GREY)
+        run = Run({
+            "v6-wireframe-6": (bands((250, green, 100, 200), (256, green, 100, 200)),
+                               bands((250, RED, 100, 200), (256, green, 100, 200))),
+            "v6-wireframe-7": (bands((250, green, 100, 200), (257, green, 100, 200)),
+                               bands((250, RED, 100, 200), (257, green, 100, 200))),
+        })
+        self.assertEqual(run.colour("v6-wireframe-6"), ("holds", 0))
+        self.assertEqual(run.colour("v6-wireframe-7"), ("holds", 200))
+
+    def test_lines_over_a_wall_are_judged_from_the_wall(self):
+        # White lines over a wall of (102, 102, 153); the frame's at half
+        # coverage are (178, 178, 204) (rounded down). From the wall the
+        # two point the same way, (76, 76, 51) and (153, 153, 102), 0.15
+        # degrees apart; from the grey clear colour, (102, 102, 128) and
+        # (179, 179, 179), they would be 6.3 degrees apart.
+        def wall(level):
+            p = grey()
+            p[150:350, 200:600] = (102, 102, 153)
+            p[250:252, 220:580] = level
+            p[200:202, 220:580] = level
+            return p
+        run = Run({"inline4-wireframe-box": (wall((178, 178, 204)), wall((255, 255, 255))),
+                   "v6-wireframe-wall-tinted": (wall((178, 178, 230)), wall((255, 255, 255)))})
+        self.assertEqual(run.colour("inline4-wireframe-box"), ("holds", 0))
+        # Blue 26 levels up: (76, 76, 77) from the wall, 10.4 degrees off.
+        self.assertEqual(run.colour("v6-wireframe-wall-tinted"), ("FAILS", 2 * 2 * 360))
+
+
 class Diagnosis(unittest.TestCase):
     def test_failing_frames_are_named_by_what_they_share(self):
         reference = lines([250])
@@ -344,6 +436,12 @@ class Diagnosis(unittest.TestCase):
         self.assertIn("- the 2 wireframe frames, and only they: line polygon mode; the outlines are not those "
                       "of the polygons", run.text)
         self.assertIn("(failed on lines added)", run.text)
+        # The parts' lines in another colour: the unlit current colour.
+        red, green = bands((250, RED, 100, 400)), bands((250, (GREY, GREY + 150, GREY), 100, 400))
+        run = Run({"v6-wireframe-20": (green, red), "inline4-wireframe-20": (green, red),
+                   "v6-shaded-20": (shaded, shaded)})
+        self.assertIn("- the 2 wireframe frames, and only they: the unlit current colour (glColor)", run.text)
+        self.assertIn("(failed on line colour)", run.text)
         # Every lit frame too dark: lighting, found by its tone.
         cases = {
             "v6-wireframe-20": (reference, reference),

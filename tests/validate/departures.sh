@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs ./validate on a GL changed on purpose and checks its verdict: a
 # simulated departure OpenGL allows must hold every frame; a
-# fault must fail, and fail at least the frames it names.
+# fault must fail, and fail at least the frames it names (with only,
+# exactly those: a fault the other frames cannot show must not move them).
 # Usage:
 #   departures.sh VALIDATE BUILD_DIR hold RENDERER SWITCHES
-#   departures.sh VALIDATE BUILD_DIR fail RENDERER SWITCHES PATTERN
+#   departures.sh VALIDATE BUILD_DIR fail|only RENDERER SWITCHES PATTERN
 #   departures.sh VALIDATE BUILD_DIR patch RENDERER NAME PATTERN
 # SWITCHES are validation/glsim.c's; PATTERN is a regular expression of the
 # case names that must all fail (in both modes). A patch NAME is one of the
@@ -90,5 +91,15 @@ if [ -n "$missed" ]; then
   echo "departures: the fault $what held where it must fail:"
   echo "$missed"
   exit 1
+fi
+if [ "$verdict" = only ]; then
+  moved=$(awk -v p="$pattern" '$2 == "immediate" || $2 == "lists" { if ($1 !~ p && $3 != "holds") print $1, $2 }' "$work/log")
+  if [ -n "$moved" ]; then
+    echo "departures: the fault $what failed frames outside /$pattern/, which cannot show it:"
+    echo "$moved"
+    exit 1
+  fi
+  echo "departures: the fault $what on $renderer fails exactly the frames of /$pattern/"
+  exit 0
 fi
 echo "departures: the fault $what on $renderer fails, and fails every frame of /$pattern/"
