@@ -16,6 +16,11 @@ DATADIR=$4
 MANDIR=$5
 APP=org.tavolin.engine
 ICON_SIZES="16 22 24 32 48 64 128 256"
+# Installed files, relative to the prefix.
+IMAGE=$DATADIR/tavolin/reflect.rgb
+DESKTOP=$DATADIR/applications/$APP.desktop
+METAINFO=$DATADIR/metainfo/$APP.metainfo.xml
+icon() { echo "$DATADIR/icons/hicolor/${1}x$1/apps/$APP.png"; }
 
 for tool in man desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null || { skip "$tool is not installed (scripts/deps.sh test installs it)"; finish; }
@@ -30,11 +35,10 @@ if ! cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.txt" 2>&1; then
 fi
 
 # ---- the files and their places ----
-expected=("$BINDIR/engine" "$BINDIR/rgbtool" "$DATADIR/tavolin/reflect.rgb"
-  "$MANDIR/man6/engine.6" "$MANDIR/man1/rgbtool.1"
-  "$DATADIR/applications/$APP.desktop" "$DATADIR/metainfo/$APP.metainfo.xml")
+expected=("$BINDIR/engine" "$BINDIR/rgbtool" "$IMAGE"
+  "$MANDIR/man6/engine.6" "$MANDIR/man1/rgbtool.1" "$DESKTOP" "$METAINFO")
 for size in $ICON_SIZES; do
-  expected+=("$DATADIR/icons/hicolor/${size}x$size/apps/$APP.png")
+  expected+=("$(icon "$size")")
 done
 check_eq "installed files" "$(printf '%s\n' "${expected[@]}" | sort)" \
   "$(cd "$PREFIX" && find . -type f | sed 's|^\./||' | sort)"
@@ -43,9 +47,9 @@ for program in engine rgbtool; do
 done
 for size in $ICON_SIZES; do
   check_eq "icon of ${size}x$size" "$size $size" \
-    "$(identify -format '%w %h' "$PREFIX/$DATADIR/icons/hicolor/${size}x$size/apps/$APP.png" 2>&1)"
+    "$(identify -format '%w %h' "$PREFIX/$(icon "$size")" 2>&1)"
 done
-"$PREFIX/$BINDIR/rgbtool" info "$PREFIX/$DATADIR/tavolin/reflect.rgb" >"$WORK/info.txt" 2>&1
+"$PREFIX/$BINDIR/rgbtool" info "$PREFIX/$IMAGE" >"$WORK/info.txt" 2>&1
 check_eq "rgbtool reads the installed image" "size: 256 x 256 x 3" "$(grep '^size:' "$WORK/info.txt")"
 
 # ---- manual pages: found by name under the prefix, no warning ----
@@ -64,8 +68,8 @@ for heading in SYNOPSIS DESCRIPTION KEYS "MOUSE AND MENU" FILES "EXIT STATUS" "S
 done
 
 # ---- the desktop entry and the metainfo ----
-desktop=$PREFIX/$DATADIR/applications/$APP.desktop
-metainfo=$PREFIX/$DATADIR/metainfo/$APP.metainfo.xml
+desktop=$PREFIX/$DESKTOP
+metainfo=$PREFIX/$METAINFO
 check_eq "desktop-file-validate" "" "$(desktop-file-validate "$desktop" 2>&1)"
 check_eq "desktop entry's categories" "Categories=Graphics;3DGraphics;" "$(grep '^Categories=' "$desktop")"
 check_eq "desktop entry's icon" "Icon=$APP" "$(grep '^Icon=' "$desktop")"
@@ -100,7 +104,7 @@ check_eq "exit status after Esc" 0 "${ENGINE_STATUS:-still running}"
 check_eq "standard error" "" "$(cat "$WORK/stderr.txt")"
 
 # ---- and with that image gone, names each place it tried ----
-rm "$PREFIX/$DATADIR/tavolin/reflect.rgb"
+rm "$PREFIX/$IMAGE"
 (cd "$elsewhere" && exec "${WITHOUT_INSTALLED[@]}" env "$SANITIZER_OPTIONS" timeout 60 "$ENGINE" -geometry 800x500+0+0) \
   >"$WORK/stdout-gone.txt" 2>"$WORK/stderr-gone.txt"
 check_eq "image gone: exit status" 1 "$?"
@@ -108,7 +112,7 @@ check_eq "image gone: the line on standard output" "Error: couldn't load texture
   "$(cat "$WORK/stdout-gone.txt")"
 check_eq "image gone: the places tried" \
   "$INSTALLED_IMAGE: No such file or directory
-$PREFIX/$DATADIR/tavolin/reflect.rgb: No such file or directory
+$PREFIX/$IMAGE: No such file or directory
 ./reflect.rgb: No such file or directory
 File not found" "$(cat "$WORK/stderr-gone.txt")"
 finish

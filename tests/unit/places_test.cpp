@@ -88,6 +88,10 @@ TEST(ImagePlaces, TheFirstPlaceThatHoldsAFileIsLoadedAndOnlyThatOne)
     std::string first = firstDir + "/reflect.rgb";
     std::string second = MakeDirectory(top + "/prefix") + "/reflect.rgb";
     const std::string paths[3] = { first, second, HerePlace };
+    ImagePlaces places;
+    places.Count = 3;
+    for (int i = 0; i < 3; i++)
+        snprintf(places.Paths[i], sizeof places.Paths[i], "%s", paths[i].c_str());
 
     enum { Absent, Good, Broken };
     struct Case {
@@ -120,12 +124,13 @@ TEST(ImagePlaces, TheFirstPlaceThatHoldsAFileIsLoadedAndOnlyThatOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rec::Reset();
+        for (const std::string& path : paths)
+            unlink(path.c_str());
+        if (c.kind[0] == Absent)
+            rmdir(firstDir.c_str());
+        else
+            MakeDirectory(firstDir);
         for (int i = 0; i < 3; i++) {
-            unlink(paths[i].c_str());
-            if (i == 0 && c.kind[0] == Absent)
-                rmdir(firstDir.c_str());
-            if (i == 0 && c.kind[0] != Absent)
-                MakeDirectory(firstDir);
             if (c.kind[i] == Good)
                 WriteImage(paths[i], 2 + i);
             if (c.kind[i] == Broken) {
@@ -134,10 +139,6 @@ TEST(ImagePlaces, TheFirstPlaceThatHoldsAFileIsLoadedAndOnlyThatOne)
                 fclose(empty);
             }
         }
-        ImagePlaces places;
-        places.Count = 3;
-        for (int i = 0; i < 3; i++)
-            snprintf(places.Paths[i], sizeof places.Paths[i], "%s", paths[i].c_str());
 
         testing::internal::CaptureStderr();
         int used = LoadFirstImage(&places);
