@@ -11,8 +11,10 @@ start_xvfb() {
   mkfifo "$dir/display"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/log" 2>&1 &
   XVFB_PID=$!
-  # Thirty seconds for the server to accept connections.
-  read -r -t 30 display <"$dir/display"
+  # Thirty seconds for the server to accept connections. A read that
+  # fails leaves no display, which is told below: under `set -e` it must
+  # not end the caller before the log is shown and the directory removed.
+  read -r -t 30 display <"$dir/display" || true
   display=$(tr -dc 0-9 <<<"$display")
   if [ -n "$display" ]; then
     export DISPLAY=":$display"

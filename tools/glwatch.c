@@ -202,45 +202,33 @@ void glutBitmapCharacter(void* font, int character)
     Real.bitmapCharacter(font, character);
 }
 
+// The GL calls watched: where the real entry point is kept (a function
+// pointer of the call's own type), and the stand-in handed out for it.
+static const struct {
+    const char* name;
+    void* real;
+    Proc watched;
+} WatchedCalls[] = {
+    { "glGenLists", &Real.genLists, (Proc)WatchedGenLists },
+    { "glDeleteLists", &Real.deleteLists, (Proc)WatchedDeleteLists },
+    { "glGenTextures", &Real.genTextures, (Proc)WatchedGenTextures },
+    { "glClearColor", &Real.clearColor, (Proc)WatchedClearColor },
+    { "glEnable", &Real.enable, (Proc)WatchedEnable },
+    { "glDisable", &Real.disable, (Proc)WatchedDisable },
+    { "glPolygonMode", &Real.polygonMode, (Proc)WatchedPolygonMode },
+    { "glDepthMask", &Real.depthMask, (Proc)WatchedDepthMask },
+    { "glCallList", &Real.callList, (Proc)WatchedCallList },
+};
+
 static Proc Wrap(const GLubyte* name, Proc found)
 {
     if (found == NULL)
         return NULL;
-    if (strcmp((const char*)name, "glGenLists") == 0) {
-        Real.genLists = (GLuint(*)(GLsizei))found;
-        return (Proc)WatchedGenLists;
-    }
-    if (strcmp((const char*)name, "glDeleteLists") == 0) {
-        Real.deleteLists = (void (*)(GLuint, GLsizei))found;
-        return (Proc)WatchedDeleteLists;
-    }
-    if (strcmp((const char*)name, "glGenTextures") == 0) {
-        Real.genTextures = (void (*)(GLsizei, GLuint*))found;
-        return (Proc)WatchedGenTextures;
-    }
-    if (strcmp((const char*)name, "glClearColor") == 0) {
-        Real.clearColor = (void (*)(GLclampf, GLclampf, GLclampf, GLclampf))found;
-        return (Proc)WatchedClearColor;
-    }
-    if (strcmp((const char*)name, "glEnable") == 0) {
-        Real.enable = (void (*)(GLenum))found;
-        return (Proc)WatchedEnable;
-    }
-    if (strcmp((const char*)name, "glDisable") == 0) {
-        Real.disable = (void (*)(GLenum))found;
-        return (Proc)WatchedDisable;
-    }
-    if (strcmp((const char*)name, "glPolygonMode") == 0) {
-        Real.polygonMode = (void (*)(GLenum, GLenum))found;
-        return (Proc)WatchedPolygonMode;
-    }
-    if (strcmp((const char*)name, "glDepthMask") == 0) {
-        Real.depthMask = (void (*)(GLboolean))found;
-        return (Proc)WatchedDepthMask;
-    }
-    if (strcmp((const char*)name, "glCallList") == 0) {
-        Real.callList = (void (*)(GLuint))found;
-        return (Proc)WatchedCallList;
+    for (size_t i = 0; i < sizeof WatchedCalls / sizeof WatchedCalls[0]; i++) {
+        if (strcmp((const char*)name, WatchedCalls[i].name) == 0) {
+            memcpy(WatchedCalls[i].real, &found, sizeof found);
+            return WatchedCalls[i].watched;
+        }
     }
     return found;
 }
@@ -259,8 +247,19 @@ Proc glXGetProcAddress(const GLubyte* name)
     return Wrap(name, Real.getProcAddress(name));
 }
 
-// The live line. The sizes may shrink, so the line is padded to one
-// length and each write covers the one before.
+// Writes LINE, N characters, over the one before at the start of the
+// file: what it tells may shrink, so each is padded with spaces to one
+// length, SIZE with its newline, and covers all of the one before. A
+// write that fails gives up the file.
+static void WriteOver(int* fd, char* line, int n, int size)
+{
+    memset(line + n, ' ', (size_t)(size - 1 - n));
+    line[size - 1] = '\n';
+    if (pwrite(*fd, line, (size_t)size, 0) != size)
+        *fd = -1;
+}
+
+// The live line.
 static void WriteLive(void)
 {
     if (Watch.swapsFd < 0)
@@ -270,11 +269,7 @@ static void WriteLive(void)
                      Watch.widthAtSwap, Watch.heightAtSwap);
     if (n < 0 || n > 78)
         return;
-    memset(text + n, ' ', (size_t)(79 - n));
-    text[79] = '\n';
-    n = 80;
-    if (pwrite(Watch.swapsFd, text, (size_t)n, 0) != n)
-        Watch.swapsFd = -1;
+    WriteOver(&Watch.swapsFd, text, n, 80);
 }
 
 // The frame line, written only when it changes: a few times a second
@@ -291,10 +286,7 @@ static void WriteFrame(void)
     if (Watch.frameFd < 0 || n < 0 || n > 190 || strcmp(line, Watch.frameLine) == 0)
         return;
     memcpy(Watch.frameLine, line, (size_t)n + 1);
-    memset(line + n, ' ', (size_t)(191 - n));
-    line[191] = '\n';
-    if (pwrite(Watch.frameFd, line, 192, 0) != 192)
-        Watch.frameFd = -1;
+    WriteOver(&Watch.frameFd, line, n, (int)sizeof line);
 }
 
 void glXSwapBuffers(Display* dpy, GLXDrawable drawable)

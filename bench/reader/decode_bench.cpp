@@ -7,6 +7,7 @@
 // process start: a change to the loop shows here that bench-decode.py's
 // whole-process times would hide. Run by hand: build/reader_decode_bench.
 #include "rawimage.h"
+#include "sgibytes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,7 +49,7 @@ static uint32_t Random(uint32_t* state)
     return *state >> 8;
 }
 
-static void PutSample(std::vector<unsigned char>* out, uint32_t v, int bytes)
+static void PutSample(Bytes* out, uint32_t v, int bytes)
 {
     if (bytes == 2)
         out->push_back((unsigned char)(v >> 8));
@@ -56,9 +57,9 @@ static void PutSample(std::vector<unsigned char>* out, uint32_t v, int bytes)
 }
 
 // One stored row: the packets of the pattern, then the zero count.
-static std::vector<unsigned char> StoredRow(Pattern pattern, int bytes, uint32_t* seed)
+static Bytes StoredRow(Pattern pattern, int bytes, uint32_t* seed)
 {
-    std::vector<unsigned char> row;
+    Bytes row;
     int run = pattern == ShortRuns ? 4 : 127;
     for (int x = 0; x < Size;) {
         int n = Size - x < run ? Size - x : run;
@@ -76,18 +77,6 @@ static std::vector<unsigned char> StoredRow(Pattern pattern, int bytes, uint32_t
     return row;
 }
 
-static void Put16(unsigned char* p, uint32_t v)
-{
-    p[0] = (unsigned char)(v >> 8);
-    p[1] = (unsigned char)v;
-}
-
-static void Put32(unsigned char* p, uint32_t v)
-{
-    Put16(p, v >> 16);
-    Put16(p + 2, v);
-}
-
 static std::string PicturePath(const Picture& p)
 {
     return Dir + "/" + p.name + ".rgb";
@@ -95,22 +84,15 @@ static std::string PicturePath(const Picture& p)
 
 static bool WritePicture(const Picture& p)
 {
-    const size_t entries = (size_t)Size * Channels;
-    std::vector<unsigned char> file(512 + 8 * entries, 0);
-    Put16(&file[0], 474);
-    file[2] = 1;
-    file[3] = (unsigned char)p.bytes;
-    Put16(&file[4], 3);
-    Put16(&file[6], Size);
-    Put16(&file[8], Size);
-    Put16(&file[10], Channels);
+    SgiHeader h;
+    h.storage = 1;
+    h.bytesPerChannel = (unsigned char)p.bytes;
+    h.sizeX = Size, h.sizeY = Size, h.sizeZ = Channels;
     uint32_t seed = 12345u + (uint32_t)p.pattern;
-    for (size_t i = 0; i < entries; i++) {
-        std::vector<unsigned char> row = StoredRow(p.pattern, p.bytes, &seed);
-        Put32(&file[512 + 4 * i], (uint32_t)file.size());
-        Put32(&file[512 + 4 * entries + 4 * i], (uint32_t)row.size());
-        file.insert(file.end(), row.begin(), row.end());
-    }
+    std::vector<Bytes> rows;
+    for (int i = 0; i < Size * Channels; i++)
+        rows.push_back(StoredRow(p.pattern, p.bytes, &seed));
+    Bytes file = RunLengthFile(h, rows);
     FILE* f = fopen(PicturePath(p).c_str(), "wb");
     bool ok = f != nullptr && fwrite(file.data(), 1, file.size(), f) == file.size();
     if (f != nullptr && fclose(f) != 0)

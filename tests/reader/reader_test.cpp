@@ -34,14 +34,33 @@ SgiHeader Header(unsigned char storage, uint16_t x, uint16_t y, uint16_t z)
     return h;
 }
 
-// One call of LoadRGBImage, watched: what it wrote to stderr, what it
-// allocated and what it left open.
-struct ImageLoad {
-    GLubyte* pixels = nullptr;
-    GLint width = -1, height = -1, format = -1;
+// What a call of the reader wrote to stderr, what it allocated and what it
+// left open.
+struct Watched {
     std::string err;
     AllocationLog log;
     int filesLeftOpen = 0;
+};
+
+// Runs call() watched, the allocation log armed with failCall and failAbove.
+template <typename Call>
+Watched WatchCall(Call call, long failCall = 0, size_t failAbove = 0)
+{
+    Watched w;
+    int before = OpenFileCount();
+    testing::internal::CaptureStderr();
+    ArmAllocationLog(failCall, failAbove);
+    call();
+    w.log = DisarmAllocationLog();
+    w.err = testing::internal::GetCapturedStderr();
+    w.filesLeftOpen = OpenFileCount() - before;
+    return w;
+}
+
+// One call of LoadRGBImage, watched, and what it gave.
+struct ImageLoad : Watched {
+    GLubyte* pixels = nullptr;
+    GLint width = -1, height = -1, format = -1;
     Bytes Pixels() const
     {
         size_t n = pixels == nullptr ? 0 : (size_t)width * height * (format == GL_RGBA ? 4 : 3);
@@ -52,13 +71,8 @@ struct ImageLoad {
 
 void LoadWatched(ImageLoad& r, const std::string& path, long failCall = 0, size_t failAbove = 0)
 {
-    int before = OpenFileCount();
-    testing::internal::CaptureStderr();
-    ArmAllocationLog(failCall, failAbove);
-    r.pixels = LoadRGBImage(path.c_str(), &r.width, &r.height, &r.format);
-    r.log = DisarmAllocationLog();
-    r.err = testing::internal::GetCapturedStderr();
-    r.filesLeftOpen = OpenFileCount() - before;
+    static_cast<Watched&>(r) =
+        WatchCall([&] { r.pixels = LoadRGBImage(path.c_str(), &r.width, &r.height, &r.format); }, failCall, failAbove);
 }
 
 // ---- files written by ImageMagick and netpbm ----------------------------
@@ -418,15 +432,12 @@ TEST_F(EdgeCases, MissingDirectoryFallsBackToTheSameNameHere)
 
     // The exact open, rgbtool's, reads the file named or none: nothing is
     // left open or allocated when it refuses.
-    int before = OpenFileCount();
-    testing::internal::CaptureStderr();
-    ArmAllocationLog(0, 0);
-    RawImage* exact = RawImageOpenExact("no-such-dir/deeper/here.rgb");
-    AllocationLog log = DisarmAllocationLog();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no-such-dir/deeper/here.rgb: No such file or directory\n");
+    RawImage* exact = nullptr;
+    Watched opened = WatchCall([&] { exact = RawImageOpenExact("no-such-dir/deeper/here.rgb"); });
+    EXPECT_EQ(opened.err, "no-such-dir/deeper/here.rgb: No such file or directory\n");
     EXPECT_EQ(exact, nullptr);
-    EXPECT_EQ(log.live, 0);
-    EXPECT_EQ(OpenFileCount(), before);
+    EXPECT_EQ(opened.log.live, 0);
+    EXPECT_EQ(opened.filesLeftOpen, 0);
     RawImage* named = RawImageOpenExact("here.rgb");
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named->sizeX, 2);
@@ -469,16 +480,13 @@ TEST_F(EdgeCases, ChannelCountsOtherThanThreeAndFourAreReadThenRefused)
         EXPECT_EQ(r.log.live, 0);
 
         GLint w = -1, hh = -1;
-        testing::internal::CaptureStderr();
-        ArmAllocationLog(0, 0);
-        unsigned short* yuv = LoadYUVImage(path.c_str(), &w, &hh);
-        AllocationLog log = DisarmAllocationLog();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "Error in LoadYUVImage " + count + "-component images not implemented\n");
+        unsigned short* yuv = nullptr;
+        Watched loaded = WatchCall([&] { yuv = LoadYUVImage(path.c_str(), &w, &hh); });
+        EXPECT_EQ(loaded.err, "Error in LoadYUVImage " + count + "-component images not implemented\n");
         EXPECT_EQ(yuv, nullptr);
         EXPECT_EQ(w, -1);
         EXPECT_EQ(hh, -1);
-        EXPECT_EQ(log.live, 0);
+        EXPECT_EQ(loaded.log.live, 0);
     }
 }
 
@@ -649,13 +657,11 @@ TEST_F(Refusals_, BrokenFilesAreRefusedWithEverythingGivenBack)
         EXPECT_EQ(r.width, -1);
 
         GLint w = -1, h = -1;
-        testing::internal::CaptureStderr();
-        ArmAllocationLog(0, 0);
-        unsigned short* yuv = LoadYUVImage(path.c_str(), &w, &h);
-        AllocationLog log = DisarmAllocationLog();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        unsigned short* yuv = nullptr;
+        Watched loaded = WatchCall([&] { yuv = LoadYUVImage(path.c_str(), &w, &h); });
+        EXPECT_EQ(loaded.err, c.err);
         EXPECT_EQ(yuv, nullptr);
-        EXPECT_EQ(log.live, 0);
+        EXPECT_EQ(loaded.log.live, 0);
         EXPECT_EQ(w, -1);
     }
 }
@@ -896,28 +902,27 @@ TEST_F(Refusals_, EachAllocationFailureIsReportedAndCleanedUp)
             std::vector<bool> stored;
             for (long fail = 1;; fail++) {
                 ASSERT_LT(fail, 50);
-                void* result;
+                void* result = nullptr;
                 GLint width = -1, height = -1, format = -1;
-                int before = OpenFileCount();
-                testing::internal::CaptureStderr();
-                ArmAllocationLog(fail, 0);
-                if (strcmp(loader, "LoadRGBImage") == 0)
-                    result = LoadRGBImage(path.c_str(), &width, &height, &format);
-                else
-                    result = LoadYUVImage(path.c_str(), &width, &height);
-                AllocationLog log = DisarmAllocationLog();
-                std::string err = testing::internal::GetCapturedStderr();
-                EXPECT_EQ(OpenFileCount(), before);
-                if (log.refused == 0) {
+                Watched w = WatchCall(
+                    [&] {
+                        if (strcmp(loader, "LoadRGBImage") == 0)
+                            result = LoadRGBImage(path.c_str(), &width, &height, &format);
+                        else
+                            result = LoadYUVImage(path.c_str(), &width, &height);
+                    },
+                    fail, 0);
+                EXPECT_EQ(w.filesLeftOpen, 0);
+                if (w.log.refused == 0) {
                     EXPECT_NE(result, nullptr);
-                    EXPECT_EQ(err, "");
-                    EXPECT_EQ(log.live, 1);
+                    EXPECT_EQ(w.err, "");
+                    EXPECT_EQ(w.log.live, 1);
                     free(result);
                     break;
                 }
                 EXPECT_EQ(result, nullptr);
-                EXPECT_EQ(log.live, 0) << "after refusing request " << fail;
-                messages.push_back(err);
+                EXPECT_EQ(w.log.live, 0) << "after refusing request " << fail;
+                messages.push_back(w.err);
                 stored.push_back(width != -1);
             }
             // Some allocations of the opening step, two for the image, one for the result.
