@@ -234,7 +234,8 @@ static bool WindowLikeConfig(EGLDisplay display, EGLConfig config, EGLint alpha)
 // object is the fallback, or asked for with HEADLESS_GLUT_FBO=1.
 static EGLConfig ChoosePbufferConfig(EGLDisplay display)
 {
-    if (getenv("HEADLESS_GLUT_FBO") != nullptr && strcmp(getenv("HEADLESS_GLUT_FBO"), "1") == 0)
+    const char* fbo = getenv("HEADLESS_GLUT_FBO");
+    if (fbo != nullptr && strcmp(fbo, "1") == 0)
         return nullptr;
     const EGLint wanted[] = { EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                               EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_NONE };
