@@ -71,7 +71,9 @@ Picture DrawFrame()
     p.width = AppState.WindowWidth;
     p.height = AppState.WindowHeight;
     p.rgb.assign((size_t)p.width * (size_t)p.height * 3, 0);
-    DrawAndReadFrame(p.rgb.data(), p.width, p.height);
+    // A frame that never reached the swap is no picture, not a black one.
+    if (!DrawAndReadFrame(p.rgb.data(), p.width, p.height))
+        return Picture();
     return p;
 }
 
