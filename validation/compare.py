@@ -117,10 +117,14 @@ def misplaced_mask(frame, reference):
     return in_squares(far)
 
 
+def packed_colours(picture):
+    """Each pixel's colour as one number, 0xRRGGBB."""
+    return (picture[..., 0].astype(np.int32) << 16) | (picture[..., 1].astype(np.int32) << 8) | picture[..., 2]
+
+
 def background_colour(picture):
     """The most common colour: the clear colour around the lines."""
-    packed = (picture[..., 0].astype(np.int32) << 16) | (picture[..., 1].astype(np.int32) << 8) | picture[..., 2]
-    values, counts = np.unique(packed, return_counts=True)
+    values, counts = np.unique(packed_colours(picture), return_counts=True)
     v = int(values[np.argmax(counts)])
     return np.array([v >> 16, (v >> 8) & 255, v & 255], dtype=np.int16)
 
@@ -129,16 +133,21 @@ def contrast(picture, background):
     return np.abs(picture - background).max(axis=2)
 
 
+def disc(reach):
+    """(r, steps): the reach in whole pixels, and the (dy, dx) steps to
+    every pixel within it."""
+    r = int(np.floor(reach))
+    return r, [(dy, dx) for dy in range(-r, r + 1) for dx in range(-r, r + 1) if dx * dx + dy * dy <= reach * reach]
+
+
 def near(mask, reach):
     """Every pixel within reach (a disc) of a pixel of the mask."""
     height, width = mask.shape
-    r = int(np.floor(reach))
+    r, steps = disc(reach)
     padded = np.pad(mask, r)
     grown = np.zeros_like(mask)
-    for dy in range(-r, r + 1):
-        for dx in range(-r, r + 1):
-            if dx * dx + dy * dy <= reach * reach:
-                grown |= padded[r + dy:r + dy + height, r + dx:r + dx + width]
+    for dy, dx in steps:
+        grown |= padded[r + dy:r + dy + height, r + dx:r + dx + width]
     return grown
 
 
@@ -175,7 +184,7 @@ def local_background(reference):
     colour or a wall, never a smooth line."""
     height, width, _ = reference.shape
     k = FLAT_REACH
-    packed = (reference[..., 0].astype(np.int32) << 16) | (reference[..., 1].astype(np.int32) << 8) | reference[..., 2]
+    packed = packed_colours(reference)
     padded = np.pad(packed, k, mode="edge")
     have = np.ones((height, width), dtype=bool)
     for dy in range(-k, k + 1):
@@ -200,7 +209,7 @@ def colour_directions(picture, fill):
     pixels of a line (further than LINE_THRESHOLD from it)."""
     v = (picture - fill).astype(np.float32)
     length = np.sqrt((v * v).sum(axis=2))
-    return v / np.maximum(length, 1e-6)[..., None], np.abs(picture - fill).max(axis=2)
+    return v / np.maximum(length, 1e-6)[..., None], contrast(picture, fill)
 
 
 def line_colour_differences(frame, reference):
@@ -216,17 +225,14 @@ def line_colour_differences(frame, reference):
     ref_line = cr > LINE_THRESHOLD
     judged = line_cores(cf) & near(ref_line, LINE_REACH)
     height, width = judged.shape
-    r = int(np.floor(HUE_REACH))
+    r, steps = disc(HUE_REACH)
     padded_u = np.pad(ur, ((r, r), (r, r), (0, 0)))
     padded_line = np.pad(ref_line, r)
     best = np.full((height, width), -1.0, dtype=np.float32)
-    for dy in range(-r, r + 1):
-        for dx in range(-r, r + 1):
-            if dx * dx + dy * dy > HUE_REACH * HUE_REACH:
-                continue
-            cosine = (uf * padded_u[r + dy:r + dy + height, r + dx:r + dx + width]).sum(axis=2)
-            cosine = np.where(padded_line[r + dy:r + dy + height, r + dx:r + dx + width], cosine, -1.0)
-            best = np.maximum(best, cosine)
+    for dy, dx in steps:
+        cosine = (uf * padded_u[r + dy:r + dy + height, r + dx:r + dx + width]).sum(axis=2)
+        cosine = np.where(padded_line[r + dy:r + dy + height, r + dx:r + dx + width], cosine, -1.0)
+        best = np.maximum(best, cosine)
     return in_squares(judged & (best < np.cos(np.radians(HUE_ANGLE))))
 
 
@@ -361,10 +367,10 @@ def describe(figures):
     """The figures against their limits, as words."""
     words = []
     for name, value in figures.items():
-        unit = "" if name == "tone" else " px"
-        shown = f"{value:.1f}" if name == "tone" else f"{value}"
-        limit = f"{LIMITS[name]:.1f}" if name == "tone" else f"{LIMITS[name]}"
-        words.append(f"{name} {shown}{unit} (limit {limit})")
+        if name == "tone":
+            words.append(f"{name} {value:.1f} (limit {LIMITS[name]:.1f})")
+        else:
+            words.append(f"{name} {value} px (limit {LIMITS[name]})")
     return ", ".join(words)
 
 
@@ -425,7 +431,7 @@ def diagnose(rows):
         elif only:
             head = f"the {len(frames)} {what[4:]}, and only they"
         elif len(frames) == count:
-            head = f"{what} ({count})" if what == "every frame" else f"all {count} of {what}"
+            head = f"all {count} of {what}"
         else:
             head = f"{len(frames)} of the {count} {what[4:]}"
         by = ", ".join(measures) if measures else "no figures"
@@ -475,7 +481,7 @@ def write_junit(path, name, rows, expected):
         elif r["verdict"] != "holds":
             ET.SubElement(test, "failure", message=f"{r['verdict']}: {figures}")
             failures += 1
-        elif expected and key in expected:
+        elif key in expected:
             ET.SubElement(test, "failure", message=f"expected to fail on this GL ({expected[key]}) but holds: {figures}")
             failures += 1
         else:

@@ -489,28 +489,27 @@ GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsi
  * for the wrapper to call. */
 
 static const struct {
-    const char* name;
     int which;
     Proc wrapper;
 } Wrappers[] = {
-    { "glEnable", P_Enable, (Proc)glEnable },
-    { "glLineWidth", P_LineWidth, (Proc)glLineWidth },
-    { "glFrustum", P_Frustum, (Proc)glFrustum },
-    { "glColor3f", P_Color3f, (Proc)glColor3f },
-    { "glColor3fv", P_Color3fv, (Proc)glColor3fv },
-    { "glColor4f", P_Color4f, (Proc)glColor4f },
-    { "glColor4fv", P_Color4fv, (Proc)glColor4fv },
-    { "glMaterialfv", P_Materialfv, (Proc)glMaterialfv },
-    { "glLightfv", P_Lightfv, (Proc)glLightfv },
-    { "glLightModelfv", P_LightModelfv, (Proc)glLightModelfv },
-    { "glPolygonMode", P_PolygonMode, (Proc)glPolygonMode },
-    { "glBegin", P_Begin, (Proc)glBegin },
-    { "glEnd", P_End, (Proc)glEnd },
-    { "glVertex2f", P_Vertex2f, (Proc)glVertex2f },
-    { "glVertex3f", P_Vertex3f, (Proc)glVertex3f },
-    { "glVertex3fv", P_Vertex3fv, (Proc)glVertex3fv },
-    { "glNormal3f", P_Normal3f, (Proc)glNormal3f },
-    { "glNormal3fv", P_Normal3fv, (Proc)glNormal3fv },
+    { P_Enable, (Proc)glEnable },
+    { P_LineWidth, (Proc)glLineWidth },
+    { P_Frustum, (Proc)glFrustum },
+    { P_Color3f, (Proc)glColor3f },
+    { P_Color3fv, (Proc)glColor3fv },
+    { P_Color4f, (Proc)glColor4f },
+    { P_Color4fv, (Proc)glColor4fv },
+    { P_Materialfv, (Proc)glMaterialfv },
+    { P_Lightfv, (Proc)glLightfv },
+    { P_LightModelfv, (Proc)glLightModelfv },
+    { P_PolygonMode, (Proc)glPolygonMode },
+    { P_Begin, (Proc)glBegin },
+    { P_End, (Proc)glEnd },
+    { P_Vertex2f, (Proc)glVertex2f },
+    { P_Vertex3f, (Proc)glVertex3f },
+    { P_Vertex3fv, (Proc)glVertex3fv },
+    { P_Normal3f, (Proc)glNormal3f },
+    { P_Normal3fv, (Proc)glNormal3fv },
 };
 
 static Proc Wrap(const char* name, Proc real)
@@ -518,7 +517,7 @@ static Proc Wrap(const char* name, Proc real)
     if (real == NULL || name == NULL)
         return real;
     for (size_t i = 0; i < sizeof Wrappers / sizeof Wrappers[0]; i++)
-        if (strcmp(name, Wrappers[i].name) == 0) {
+        if (strcmp(name, ProcNames[Wrappers[i].which]) == 0) {
             if (Real[Wrappers[i].which] == NULL)
                 Real[Wrappers[i].which] = real;
             return Wrappers[i].wrapper;

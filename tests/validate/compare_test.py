@@ -26,9 +26,13 @@ WIDTH, HEIGHT = 800, 500
 GREY = 76  # the demo's clear colour
 
 
+def grey():
+    return np.full((HEIGHT, WIDTH, 3), GREY, dtype=np.uint8)
+
+
 def scene(square_x=300, tint=0, size=100):
     """A grey frame with one 100 by 100 square of (200, 120, 120) + tint."""
-    p = np.full((HEIGHT, WIDTH, 3), GREY, dtype=np.uint8)
+    p = grey()
     p[200:200 + size, square_x:square_x + size] = (200 + tint, 120, 120)
     return p
 
@@ -177,10 +181,6 @@ def patches(picture, size, count, level):
         x, y = 100 + 120 * (i % 5), 100 + 70 * (i // 5)
         picture[y:y + size, x:x + size] = level
     return picture
-
-
-def grey():
-    return np.full((HEIGHT, WIDTH, 3), GREY, dtype=np.uint8)
 
 
 def lines(rows, level=226, first=100, last=400):
