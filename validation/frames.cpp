@@ -71,6 +71,29 @@ static void EnterStyle(int style)
     NextRenderStyle();
 }
 
+// The frame's fields, beside its picture, so that the comparer never has
+// to recover them from the case's name.
+static bool WriteFields(const char* path, const FrameCase& c, const char* mode)
+{
+    static const char* const EngineIds[] = { "v6", "inline4", "boxer6" };
+    static const char* const StyleIds[] = { "shaded", "wireframe", "reflection" };
+    FILE* f = fopen(path, "w");
+    if (f == nullptr) {
+        fprintf(stderr, "validateframes: %s: %s\n", path, strerror(errno));
+        return false;
+    }
+    fprintf(f,
+            "{\"case\": \"%s\", \"mode\": \"%s\", \"engine\": \"%s\", \"style\": \"%s\", "
+            "\"block\": %s, \"box\": %s, \"angle\": %g, \"view\": \"initial\", \"info\": true, "
+            "\"width\": %d, \"height\": %d}\n",
+            c.Name, mode, EngineIds[c.EngineIndex], StyleIds[c.RenderStyle], c.ShowBlock ? "true" : "false",
+            c.ShowBox ? "true" : "false", (double)c.CrankAngle, FrameWidth, FrameHeight);
+    bool ok = fclose(f) == 0;
+    if (!ok)
+        fprintf(stderr, "validateframes: could not write %s\n", path);
+    return ok;
+}
+
 static bool WritePpm(const char* path, const unsigned char* rgb)
 {
     FILE* f = fopen(path, "wb");
@@ -151,6 +174,8 @@ int main(int argc, char** argv)
             char path[4096];
             snprintf(path, sizeof path, "%s/%s.%s.ppm", outDir, c.Name, mode);
             ok = WritePpm(path, rgb);
+            snprintf(path, sizeof path, "%s/%s.%s.json", outDir, c.Name, mode);
+            ok = ok && WriteFields(path, c, mode);
             if (ok) {
                 printf("frame %s %s\n", c.Name, mode);
                 fflush(stdout);
