@@ -1,5 +1,6 @@
 // Draws a fixed number of the demo's frames in each rendering style and
-// drawing mode, for callgrind: the demo's own start-up and DisplayHandler
+// drawing mode of the benchmark's sweep (the block's cases left out), for
+// callgrind: the demo's own start-up and DisplayHandler
 // through the frame harness, called directly with no main loop, so a case
 // is exactly that many frames. Under callgrind each case is dumped on its own, named
 // "ENGINE/STYLE/MODE"; run natively the client requests do nothing.
@@ -11,16 +12,14 @@
 #include <valgrind/callgrind.h>
 
 #include "app.h"
-#include "engines.h"
+#include "cases.h"
 #include "frameharness.h"
-
-static const char* const StyleNames[] = { "shaded", "wireframe", "reflection" };
 
 int main(int argc, char** argv)
 {
     // GLUT takes its own options out of argv; ten seconds by the wall
     // clock for the window to be shown.
-    if (!StartFrameHarness(&argc, argv, 800, 500, 10.0))
+    if (!StartFrameHarness(&argc, argv, CaseWidth, CaseHeight, 10.0))
         return 1;
     int frames = 20;
     int engines = 1;
@@ -32,29 +31,24 @@ int main(int argc, char** argv)
     }
 
     CALLGRIND_START_INSTRUMENTATION;
-    for (int e = 0; e < engines; e++) {
-        for (int style = 0; style < 3; style++) {
-            for (int lists = 0; lists < 2; lists++) {
-                AppState.EngineIndex = e;
-                while (AppState.RenderStyle != style)
-                    NextRenderStyle();
-                if (AppState.UseDisplayLists != (lists != 0))
-                    ToggleDisplayLists();
-                // The driver builds what a new state needs in the first frames.
-                for (int i = 0; i < 3; i++)
-                    DisplayHandler();
-                CALLGRIND_ZERO_STATS;
-                for (int i = 0; i < frames; i++) {
-                    AppState.CrankAngle = (float)(i * 7 % 360);
-                    DisplayHandler();
-                }
-                char name[64];
-                snprintf(name, sizeof name, "%s/%s/%s", Engines[e].Name, StyleNames[style],
-                         lists ? "lists" : "immediate");
-                CALLGRIND_DUMP_STATS_AT(name);
-                printf("%s: %d frames\n", name, frames);
-            }
+    for (int k = 0; k < SweepCaseCount; k++) {
+        const SweepCase& c = SweepCases[k];
+        if (c.EngineIndex >= engines || c.ShowBlock)
+            continue;
+        EnterCase(CaseOfSweep(c), c.Mode);
+        // The driver builds what a new state needs in the first frames.
+        for (int i = 0; i < 3; i++)
+            DisplayHandler();
+        CALLGRIND_ZERO_STATS;
+        for (int i = 0; i < frames; i++) {
+            AppState.CrankAngle = (float)(i * 7 % 360);
+            DisplayHandler();
         }
+        char name[64];
+        snprintf(name, sizeof name, "%s/%s/%s", Engines[c.EngineIndex].Name, StyleIds[c.RenderStyle],
+                 ModeIds[c.Mode]);
+        CALLGRIND_DUMP_STATS_AT(name);
+        printf("%s: %d frames\n", name, frames);
     }
     fflush(stdout);
     StopFrameHarness();

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "cases.h"
 #include "frameharness.h"
 #include "glinc.h"
 
@@ -14,11 +15,6 @@ bool IsBackground(const RGB& c)
 {
     return abs(c[0] - 76) <= 3 && abs(c[1] - 76) <= 3 && abs(c[2] - 76) <= 3;
 }
-
-// The view and distance the program's own start-up left, put back before
-// every test; the probes place parts from the figures, not from these.
-static Quaternion StartView;
-static float StartDistance;
 
 static void StartOnce()
 {
@@ -32,29 +28,14 @@ static void StartOnce()
     static char* argv[] = { name, geometryFlag, geometry, nullptr };
     int argc = 3;
     // Ten seconds by the wall clock for the window to be shown.
-    bool drawable = StartFrameHarness(&argc, argv, 800, 500, 10.0);
-    StartView = AppState.ViewQuat;
-    StartDistance = AppState.ViewDistance;
+    bool drawable = StartFrameHarness(&argc, argv, CaseWidth, CaseHeight, 10.0);
     ASSERT_TRUE(drawable) << "the window was never shown at 800x500";
 }
 
 void Stack::SetUp()
 {
     StartOnce();
-    if (AppState.UseDisplayLists)
-        ToggleDisplayLists();
-    while (AppState.RenderStyle != 0)
-        NextRenderStyle();
-    glLineWidth(1.0f);
-    ReshapeHandler(800, 500);
-    const AppStateRecord initial;
-    AppState.ShowBox = initial.ShowBox;
-    AppState.ShowInfo = initial.ShowInfo;
-    AppState.ShowBlock = initial.ShowBlock;
-    AppState.ViewQuat = StartView;
-    AppState.ViewDistance = StartDistance;
-    AppState.EngineIndex = initial.EngineIndex;
-    AppState.CrankAngle = initial.CrankAngle;
+    EnterCase(StartUpCase(), 0);
 }
 
 RGB Picture::At(int x, int y) const

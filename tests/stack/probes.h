@@ -23,8 +23,9 @@ struct Picture {
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
-// Starts the program on first use, then puts it back to its start-up state
-// (style 0, no lists, default view and toggles) for every test.
+// Starts the program on first use, then puts it into the state its start-up
+// leaves (style 0 entered anew, no lists, default view and toggles) for
+// every test, the information line's rate at 0.
 class Stack : public testing::Test {
 protected:
     void SetUp() override;
