@@ -27,8 +27,6 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cgobjects  # noqa: E402
 
-STYLES = ["shaded", "wireframe", "reflection"]
-
 
 def fps_cases(rows):
     """(engine, style, block, mode) -> list of fps, in the order of the run."""
@@ -39,6 +37,19 @@ def fps_cases(rows):
         key = (r["engine"], r["style"], r["block"], r["mode"])
         cases.setdefault(key, []).append(float(r["fps"]))
     return cases
+
+
+def ratio_columns(cases):
+    """(style, block) of the ratio table: the styles in the order the run
+    met them, then those with the block. bench/run gives them from its
+    table of cases instead, so that a run of a few cases has every column."""
+    styles, pairs = [], []
+    for (_, style, block, _) in cases:
+        if style not in styles:
+            styles.append(style)
+        if (style, block) not in pairs:
+            pairs.append((style, block))
+    return sorted(pairs, key=lambda p: (p[1] == "on", styles.index(p[0])))
 
 
 def style_label(style, block):
@@ -114,7 +125,7 @@ def fps_report(args):
     for (engine, _, _, _) in cases:
         if engine not in engines:
             engines.append(engine)
-    columns = [(s, "off") for s in STYLES] + [("shaded", "on")]
+    columns = getattr(args, "columns", None) or ratio_columns(cases)
     ratio = ["| engine | " + " | ".join(style_label(s, b) for s, b in columns) + " |",
              "|---|" + "---:|" * len(columns)]
     for engine in engines:
