@@ -24,10 +24,16 @@ int main(int argc, char** argv)
     int frames = 20;
     int engines = 1;
     for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+        if (strcmp(argv[i], "--frames") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0) {
             frames = atoi(argv[++i]);
-        else if (strcmp(argv[i], "--all-engines") == 0)
+        } else if (strcmp(argv[i], "--all-engines") == 0) {
             engines = EngineCount;
+        } else {
+            fprintf(stderr, "framedriver: %s: usage: framedriver [GLUT options] [--frames N] [--all-engines]\n",
+                    argv[i]);
+            StopFrameHarness();
+            return 2;
+        }
     }
 
     CALLGRIND_START_INSTRUMENTATION;
