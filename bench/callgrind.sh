@@ -10,13 +10,29 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 
+usage() {
+  cat <<'EOF'
+Usage: bench/callgrind.sh [--frames N] [--all-engines]
+Instructions of a frame by object file, with callgrind: bench/framedriver
+draws N frames (default 10) in each rendering style, in immediate mode and
+with display lists, for the V-6 or, with --all-engines, every engine.
+Writes build/bench-results/callgrind.md and callgrind.csv.
+EOF
+}
+
 frames=10
 engines=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --frames) frames=$2; shift 2 ;;
+    --frames)
+      if [ $# -lt 2 ] || ! [[ $2 =~ ^[1-9][0-9]*$ ]]; then
+        echo "--frames takes a whole number of at least 1" >&2
+        exit 2
+      fi
+      frames=$2
+      shift 2 ;;
     --all-engines) engines=(--all-engines); shift ;;
-    -h | --help) sed -n '2,8p' "$0"; exit 0 ;;
+    -h | --help) usage; exit 0 ;;
     *) echo "unknown option $1 (--frames N, --all-engines)" >&2; exit 2 ;;
   esac
 done
@@ -25,6 +41,7 @@ scripts/deps.sh bench
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target framedriver reflect_image >/dev/null
 
+# shellcheck source=../scripts/xvfb.sh
 source "$top/scripts/xvfb.sh"
 [ -n "${DISPLAY:-}" ] || { start_xvfb; trap stop_xvfb EXIT; }
 
