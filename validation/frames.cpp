@@ -1,8 +1,9 @@
 // Draws the validation frames on whatever GL the display offers, or with
 // no display at all (validateframes-headless, the same frames through the
 // headless GLUT stand-in): the demo's own StartUp and DisplayHandler
-// through the frame harness, each frame written as a binary PPM, top row
-// first.
+// through the frame harness, each frame of the demo's table of cases
+// (harness/cases.cpp) written as a binary PPM, top row first, with its
+// fields beside it as JSON.
 // Usage: validateframes OUTDIR [GLUT options]
 #include <errno.h>
 #include <stdio.h>
