@@ -512,6 +512,11 @@ static bool ReadPamHeader(FILE* file, Picture* picture)
 
 static bool ReadPicture(const char* name, Picture* picture)
 {
+    struct stat st;
+    if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
+        fprintf(stderr, "%s: Is a directory\n", name);
+        return false;
+    }
     FILE* file = fopen(name, "rb");
     if (file == nullptr) {
         perror(name);

@@ -63,6 +63,8 @@ for call in info decode yuv; do
     expect 1 "$call of a directory" "$tool" $call "$work/adir" $out
     [ "$(cat "$work/err")" = "$work/adir: Is a directory" ] || fail "$call of a directory says: $(cat "$work/err")"
 done
+expect 1 "encode of a directory" "$tool" encode "$work/adir" "$work/from-dir.rgb"
+[ "$(cat "$work/err")" = "$work/adir: Is a directory" ] || fail "encode of a directory says: $(cat "$work/err")"
 expect 1 "decode into a directory" "$tool" decode "$fixtures/im-rgb-rle.rgb" "$work/adir"
 [ "$(cat "$work/err")" = "$work/adir: Is a directory" ] || fail "decode into a directory says: $(cat "$work/err")"
 [ -z "$(ls -A "$work/adir")" ] || fail "decode into a directory left $(ls -A "$work/adir") in it"
