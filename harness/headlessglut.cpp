@@ -413,6 +413,10 @@ void glutIdleFunc(void (*callback)())
     Headless.Idle = callback;
 }
 
+// An off-screen buffer is never hidden or covered: the status never
+// changes, so the handler is taken and never called.
+void glutWindowStatusFunc(void (*)(int)) {}
+
 // No pointer and no keys come without a window system; the handlers are
 // taken and never called.
 void glutKeyboardFunc(void (*)(unsigned char, int, int)) {}

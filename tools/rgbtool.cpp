@@ -1,17 +1,24 @@
 // rgbtool: look into, decode and write SGI .rgb files from the shell, with
 // the project's own reader and writer. It reads exactly the file it is
 // named (the reader's fallback to the current directory is the demo's).
-// Outputs are written under a temporary name and renamed, so a failed run
-// leaves no OUT behind.
+// An output that is a file is written under a temporary name beside it and
+// renamed over it, so a failed run leaves no OUT behind and an old OUT is
+// replaced only by a whole new one. Anything else (standard output as "-",
+// a pipe, a device, a socket) is written into as it stands: it cannot be
+// replaced without destroying it.
 #include "rawimage.h"
 #include "readtex.h"
 #include "rgbwrite.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 static const int ExitUnreadable = 1;
@@ -22,50 +29,188 @@ static const char Usage[] =
     "       rgbtool decode FILE OUT.pam\n"
     "       rgbtool encode IN.ppm|IN.pam OUT.rgb [--verbatim]\n"
     "       rgbtool yuv FILE OUT\n"
-    "       rgbtool --help\n"
+    "       rgbtool -h|--help\n"
+    "       rgbtool --version\n"
     "decode writes the top row first, 16-bit samples with MAXVAL 65535; yuv\n"
-    "writes little-endian 16-bit words, rows in file order (bottom row first).\n";
+    "writes little-endian 16-bit words, rows in file order (bottom row first).\n"
+    "OUT may be - for standard output, a pipe or a device, which are written\n"
+    "into; a file is replaced only once the new one is complete.\n";
 
-// ---- output under a temporary name ----------------------------------------
+// The magic number every SGI image file starts with.
+static const unsigned SgiMagic = 474;
+
+// ---- outputs ----------------------------------------------------------------
 
 static const size_t OutputBufferBytes = 1 << 20;
 
 struct Output {
+    const char* name;  // as given: every message names it
+    char* target;      // the file the temporary replaces; null when written straight
     char* temporary;
     FILE* file;
     char* buffer;  // the stream's, given back after it is closed
 };
 
-static bool OpenOutput(Output* out, const char* name)
+// A stream socket's peer reads what a connection brings.
+static int ConnectSocket(const char* name)
 {
-    size_t length = strlen(name);
-    out->file = nullptr;
-    out->buffer = nullptr;
+    struct sockaddr_un address;
+    memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (strlen(name) >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    strcpy(address.sun_path, name);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (connect(fd, (struct sockaddr*)&address, sizeof address) != 0) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+// The file that a symbolic link naming no existing file would create:
+// each link's text is taken from the directory the link is in. Newly
+// allocated; null with errno set when the chain does not end.
+static char* DanglingLinkEnd(const char* name)
+{
+    char* path = strdup(name);
+    for (int hops = 0; path != nullptr; hops++) {
+        struct stat link;
+        if (lstat(path, &link) != 0 || !S_ISLNK(link.st_mode))
+            return path;
+        if (hops == 40) {
+            free(path);
+            errno = ELOOP;
+            return nullptr;
+        }
+        char text[PATH_MAX];
+        ssize_t length = readlink(path, text, sizeof text - 1);
+        if (length < 0) {
+            free(path);
+            return nullptr;
+        }
+        text[length] = '\0';
+        const char* slash = strrchr(path, '/');
+        size_t keep = text[0] == '/' || slash == nullptr ? 0 : (size_t)(slash - path) + 1;
+        char* next = (char*)malloc(keep + (size_t)length + 1);
+        if (next != nullptr) {
+            memcpy(next, path, keep);
+            memcpy(next + keep, text, (size_t)length + 1);
+        }
+        free(path);
+        path = next;
+    }
+    return nullptr;
+}
+
+static bool OpenStraight(Output* out, int fd)
+{
+    out->file = fdopen(fd, "wb");
+    if (out->file == nullptr) {
+        perror(out->name);
+        close(fd);
+        return false;
+    }
+    return true;
+}
+
+// A temporary beside the target, with the mode the replaced file had, or
+// the one a plain fopen would give a new file.
+static bool OpenTemporary(Output* out, const struct stat* replaced)
+{
+    size_t length = strlen(out->target);
     out->temporary = (char*)malloc(length + 8);
     if (out->temporary == nullptr) {
         fprintf(stderr, "Out of memory!\n");
         return false;
     }
-    memcpy(out->temporary, name, length);
+    memcpy(out->temporary, out->target, length);
     memcpy(out->temporary + length, ".XXXXXX", 8);
     int fd = mkstemp(out->temporary);
     if (fd < 0) {
-        perror(name);
+        perror(out->name);
         free(out->temporary);
         out->temporary = nullptr;
         return false;
     }
-    // mkstemp makes the file private; give it the mode a plain fopen would.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    out->file = fdopen(fd, "wb");
-    if (out->file == nullptr) {
-        perror(name);
-        close(fd);
+    mode_t mode;
+    if (replaced != nullptr) {
+        mode = replaced->st_mode & 0777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    if (!OpenStraight(out, fd)) {
         unlink(out->temporary);
         free(out->temporary);
         out->temporary = nullptr;
+        return false;
+    }
+    return true;
+}
+
+static bool OpenOutput(Output* out, const char* name)
+{
+    out->name = name;
+    out->target = nullptr;
+    out->temporary = nullptr;
+    out->file = nullptr;
+    out->buffer = nullptr;
+    bool opened;
+    struct stat st;
+    if (strcmp(name, "-") == 0) {
+        // A stream of its own, so closing it leaves standard output open.
+        int fd = dup(STDOUT_FILENO);
+        if (fd < 0) {
+            perror(name);
+            return false;
+        }
+        opened = OpenStraight(out, fd);
+    } else if (stat(name, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            fprintf(stderr, "%s: Is a directory\n", name);
+            return false;
+        }
+        if (S_ISREG(st.st_mode)) {
+            // Through any links to the file itself, which is what is replaced.
+            out->target = realpath(name, nullptr);
+            if (out->target == nullptr) {
+                perror(name);
+                return false;
+            }
+            opened = OpenTemporary(out, &st);
+        } else {
+            // Never truncated, removed or renamed over: written from its start.
+            int fd = S_ISSOCK(st.st_mode) ? ConnectSocket(name) : open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0) {
+                perror(name);
+                return false;
+            }
+            opened = OpenStraight(out, fd);
+        }
+    } else if (errno == ENOENT) {
+        // A new file, or the one a link that points at nothing names.
+        out->target = DanglingLinkEnd(name);
+        if (out->target == nullptr) {
+            perror(name);
+            return false;
+        }
+        opened = OpenTemporary(out, nullptr);
+    } else {
+        perror(name);
+        return false;
+    }
+    if (!opened) {
+        free(out->target);
+        out->target = nullptr;
         return false;
     }
     // Rows go out a few kilobytes at a time; a larger buffer turns them
@@ -78,8 +223,9 @@ static bool OpenOutput(Output* out, const char* name)
 }
 
 // Keeps the output only when everything was written (written is false
-// after a failure the caller has reported); otherwise removes it.
-static bool CloseOutput(Output* out, const char* name, bool written)
+// after a failure the caller has reported); otherwise removes the
+// temporary. What went straight into a stream stays there either way.
+static bool CloseOutput(Output* out, bool written)
 {
     bool ok = written;
     if (out->file != nullptr) {
@@ -91,22 +237,79 @@ static bool CloseOutput(Output* out, const char* name, bool written)
     }
     free(out->buffer);
     out->buffer = nullptr;
-    if (ok && rename(out->temporary, name) != 0)
-        ok = false;
-    if (written && !ok)
-        perror(name);
-    if (!ok)
-        unlink(out->temporary);
-    free(out->temporary);
-    out->temporary = nullptr;
+    if (out->temporary != nullptr) {
+        if (ok && rename(out->temporary, out->target) != 0)
+            ok = false;
+        if (written && !ok)
+            perror(out->name);
+        if (!ok)
+            unlink(out->temporary);
+        free(out->temporary);
+        out->temporary = nullptr;
+    } else if (written && !ok) {
+        perror(out->name);
+    }
+    free(out->target);
+    out->target = nullptr;
     return ok;
+}
+
+// ---- inputs -----------------------------------------------------------------
+
+// The reader's own lines say what is wrong but not with which file.
+static void ReaderRefused(const char* name)
+{
+    fprintf(stderr, "%s: cannot be read as an SGI image\n", name);
+}
+
+// The reader takes any file it can open and trusts its magic number. A
+// directory is named for what it is, and a file that does not start like
+// an SGI image is read all the same, with a warning that shows what it
+// starts with instead (a PNG file shows 0x8950, "\x89P").
+static bool CheckInput(const char* name)
+{
+    struct stat st;
+    if (stat(name, &st) != 0) {
+        perror(name);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        fprintf(stderr, "%s: Is a directory\n", name);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode))
+        return true;  // a second reader would take bytes the reader needs
+    FILE* file = fopen(name, "rb");
+    if (file == nullptr) {
+        perror(name);
+        return false;
+    }
+    unsigned char magic[2];
+    if (fread(magic, 1, 2, file) == 2) {
+        unsigned value = (unsigned)magic[0] << 8 | magic[1];
+        if (value != SgiMagic)
+            fprintf(stderr, "%s: warning: magic number %u (0x%04x), not %u; read all the same\n", name, value,
+                    value, SgiMagic);
+    }
+    fclose(file);
+    return true;
+}
+
+static RawImage* OpenImage(const char* name)
+{
+    if (!CheckInput(name))
+        return nullptr;
+    RawImage* raw = RawImageOpenExact(name);
+    if (raw == nullptr)
+        ReaderRefused(name);
+    return raw;
 }
 
 // ---- commands ---------------------------------------------------------------
 
 static int Info(const char* name)
 {
-    RawImage* raw = RawImageOpenExact(name);
+    RawImage* raw = OpenImage(name);
     if (raw == nullptr)
         return ExitUnreadable;
     int storage = raw->type >> 8;
@@ -143,7 +346,7 @@ static bool WriteAll(FILE* file, const unsigned char* bytes, size_t count)
 
 static int Decode(const char* name, const char* outName)
 {
-    RawImage* raw = RawImageOpenExact(name);
+    RawImage* raw = OpenImage(name);
     if (raw == nullptr)
         return ExitUnreadable;
     if (raw->sizeZ != 3 && raw->sizeZ != 4) {
@@ -186,23 +389,27 @@ static int Decode(const char* name, const char* outName)
         ok = WriteAll(out.file, chunk, used);
     if (!ok)
         perror(outName);
+    if (!decoded)
+        ReaderRefused(name);
     free(chunk);
     RawImageClose(raw);
-    return CloseOutput(&out, outName, ok && decoded) ? 0 : ExitUnreadable;
+    return CloseOutput(&out, ok && decoded) ? 0 : ExitUnreadable;
 }
 
 static int Yuv(const char* name, const char* outName)
 {
     // The loader would fall back to the current directory; a file that
     // is not where it is named is refused here first.
-    RawImage* named = RawImageOpenExact(name);
+    RawImage* named = OpenImage(name);
     if (named == nullptr)
         return ExitUnreadable;
     RawImageClose(named);
     GLint width, height;
     unsigned short* values = LoadYUVImage(name, &width, &height);
-    if (values == nullptr)
+    if (values == nullptr) {
+        ReaderRefused(name);
         return ExitUnreadable;
+    }
     Output out;
     if (!OpenOutput(&out, outName)) {
         free(values);
@@ -217,7 +424,7 @@ static int Yuv(const char* name, const char* outName)
     if (!ok)
         perror(outName);
     free(values);
-    return CloseOutput(&out, outName, ok) ? 0 : ExitUnreadable;
+    return CloseOutput(&out, ok) ? 0 : ExitUnreadable;
 }
 
 // ---- reading PPM and PAM ----------------------------------------------------
@@ -305,6 +512,11 @@ static bool ReadPamHeader(FILE* file, Picture* picture)
 
 static bool ReadPicture(const char* name, Picture* picture)
 {
+    struct stat st;
+    if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
+        fprintf(stderr, "%s: Is a directory\n", name);
+        return false;
+    }
     FILE* file = fopen(name, "rb");
     if (file == nullptr) {
         perror(name);
@@ -358,23 +570,33 @@ static int Encode(const char* inName, const char* outName, bool runLength)
         memcpy(flipped + (size_t)y * rowBytes, picture.pixels + (size_t)(picture.height - 1 - y) * rowBytes, rowBytes);
     free(picture.pixels);
 
-    // The writer opens by name, so the temporary is closed and reopened.
     Output out;
     if (!OpenOutput(&out, outName)) {
         free(flipped);
         return ExitUnreadable;
     }
-    fclose(out.file);
-    out.file = nullptr;
-    bool ok = WriteRGBFile(out.temporary, flipped, picture.width, picture.height, picture.depth, runLength);
+    bool ok = WriteRGBStream(out.file, outName, flipped, picture.width, picture.height, picture.depth, runLength);
     free(flipped);
-    return CloseOutput(&out, outName, ok) ? 0 : ExitUnreadable;
+    return CloseOutput(&out, ok) ? 0 : ExitUnreadable;
+}
+
+static const char* const CommandNames[] = { "info", "decode", "encode", "yuv" };
+
+static int WrongCall(const char* what, const char* detail)
+{
+    fprintf(stderr, "rgbtool: %s%s\n", what, detail);
+    fputs(Usage, stderr);
+    return ExitWrongCall;
 }
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
         fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        printf("rgbtool %s\n", RGBTOOL_VERSION);
         return 0;
     }
     if (argc == 3 && strcmp(argv[1], "info") == 0)
@@ -387,6 +609,14 @@ int main(int argc, char** argv)
         return Encode(argv[2], argv[3], true);
     if (argc == 5 && strcmp(argv[1], "encode") == 0 && strcmp(argv[4], "--verbatim") == 0)
         return Encode(argv[2], argv[3], false);
-    fputs(Usage, stderr);
-    return ExitWrongCall;
+    if (argc < 2)
+        return WrongCall("no command given", "");
+    for (const char* command : CommandNames) {
+        if (strcmp(argv[1], command) == 0) {
+            if (strcmp(argv[1], "encode") == 0 && argc == 5)
+                return WrongCall("unknown option to encode: ", argv[4]);
+            return WrongCall("wrong number of arguments to ", argv[1]);
+        }
+    }
+    return WrongCall("unknown command: ", argv[1]);
 }

@@ -1,6 +1,5 @@
 // Writes SGI .rgb files. Run-length rows are written channel by channel in
-// table order, and the two tables are filled in at the end, once every
-// stored row's offset and length is known.
+// table order, after the two tables that say where each one lies.
 #include "rgbwrite.h"
 
 #include <stdint.h>
@@ -76,48 +75,50 @@ static size_t EncodeRow(const unsigned char* src, int stride, int count, unsigne
 // error, which the caller reports with the file's name.
 enum WriteResult { Written, IoError, Reported };
 
+// Every row is encoded twice: once to learn the tables, which come first
+// in the file, and once to write it. The file is written front to back
+// and never sought in, so it can go down a pipe.
 static WriteResult WriteRunLength(FILE* file, const unsigned char* pixels, int width, int height, int components)
 {
     size_t entries = (size_t)height * components;
     uint32_t* starts = (uint32_t*)malloc(entries * sizeof(uint32_t));
     uint32_t* sizes = (uint32_t*)malloc(entries * sizeof(uint32_t));
     unsigned char* packed = (unsigned char*)malloc((size_t)width + width / MaxPacket + 2);
-    unsigned char* table = (unsigned char*)calloc(entries, 4);
+    unsigned char* table = (unsigned char*)malloc(entries * 4);
     WriteResult result = Written;
     if (starts == nullptr || sizes == nullptr || packed == nullptr || table == nullptr) {
         fprintf(stderr, "Out of memory!\n");
         result = Reported;
     }
-    bool ok = result == Written;
 
-    // Room for the tables first; they are written once the rows are.
-    for (int pass = 0; ok && pass < 2; pass++)
-        ok = fwrite(table, 4, entries, file) == entries;
     uint64_t offset = (uint64_t)HeaderBytes + 8u * entries;
     size_t rowBytes = (size_t)width * components;
-    for (int z = 0; ok && z < components; z++) {
-        for (int y = 0; ok && y < height; y++) {
+    for (int z = 0; result == Written && z < components; z++) {
+        for (int y = 0; y < height; y++) {
             size_t used = EncodeRow(pixels + (size_t)y * rowBytes + z, components, width, packed);
             if (offset + used > UINT32_MAX) {
                 fprintf(stderr, "Run-length image would pass 4 GiB\n");
                 result = Reported;
-                ok = false;
                 break;
             }
             size_t i = (size_t)y + (size_t)z * height;
             starts[i] = (uint32_t)offset;
             sizes[i] = (uint32_t)used;
             offset += used;
-            ok = fwrite(packed, 1, used, file) == used;
         }
     }
-    if (ok)
-        ok = fseek(file, HeaderBytes, SEEK_SET) == 0;
+    bool ok = result == Written;
     const uint32_t* tables[2] = {starts, sizes};
     for (int pass = 0; ok && pass < 2; pass++) {
         for (size_t i = 0; i < entries; i++)
             PutBigEndian32(table + 4 * i, tables[pass][i]);
         ok = fwrite(table, 4, entries, file) == entries;
+    }
+    for (int z = 0; ok && z < components; z++) {
+        for (int y = 0; ok && y < height; y++) {
+            size_t used = EncodeRow(pixels + (size_t)y * rowBytes + z, components, width, packed);
+            ok = fwrite(packed, 1, used, file) == used;
+        }
     }
     free(starts);
     free(sizes);
@@ -149,11 +150,31 @@ static WriteResult WritePlain(FILE* file, const unsigned char* pixels, int width
     return ok ? Written : IoError;
 }
 
+bool WriteRGBStream(FILE* file, const char* name, const unsigned char* pixels, int width, int height,
+                    int components, bool runLength)
+{
+    if (width < 1 || width > 65535 || height < 1 || height > 65535 || components < 1 || components > 4) {
+        fprintf(stderr, "%s: cannot write a %d by %d image of %d channels\n", name, width, height, components);
+        return false;
+    }
+    WriteResult result = WriteHeader(file, width, height, components, runLength) ? Written : IoError;
+    if (result == Written)
+        result = runLength ? WriteRunLength(file, pixels, width, height, components)
+                           : WritePlain(file, pixels, width, height, components);
+    if (result == Written && fflush(file) != 0)
+        result = IoError;
+    if (ferror(file) && result == Written)
+        result = IoError;
+    if (result == IoError)
+        perror(name);
+    return result == Written;
+}
+
 bool WriteRGBFile(const char* name, const unsigned char* pixels, int width, int height, int components,
                   bool runLength)
 {
     if (width < 1 || width > 65535 || height < 1 || height > 65535 || components < 1 || components > 4) {
-        fprintf(stderr, "Cannot write a %d by %d image of %d channels\n", width, height, components);
+        fprintf(stderr, "%s: cannot write a %d by %d image of %d channels\n", name, width, height, components);
         return false;
     }
     FILE* file = fopen(name, "wb");
@@ -161,15 +182,10 @@ bool WriteRGBFile(const char* name, const unsigned char* pixels, int width, int 
         perror(name);
         return false;
     }
-    WriteResult result = WriteHeader(file, width, height, components, runLength) ? Written : IoError;
-    if (result == Written)
-        result = runLength ? WriteRunLength(file, pixels, width, height, components)
-                           : WritePlain(file, pixels, width, height, components);
-    if (ferror(file) && result == Written)
-        result = IoError;
-    if (fclose(file) != 0 && result == Written)
-        result = IoError;
-    if (result == IoError)
+    bool ok = WriteRGBStream(file, name, pixels, width, height, components, runLength);
+    if (fclose(file) != 0 && ok) {
         perror(name);
-    return result == Written;
+        ok = false;
+    }
+    return ok;
 }

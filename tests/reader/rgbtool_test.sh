@@ -31,10 +31,78 @@ expect 0 "--help" "$tool" --help
 grep -q '^usage: rgbtool' "$work/out" || fail "--help prints no usage on stdout"
 expect 2 "no arguments" "$tool"
 grep -q '^usage: rgbtool' "$work/err" || fail "a wrong call prints no usage on stderr"
-expect 2 "unknown command" "$tool" frobnicate x
 expect 2 "decode without OUT" "$tool" decode "$fixtures/im-rgb-rle.rgb"
 expect 2 "encode with an unknown option" "$tool" encode a b --fast
 expect 2 "info with two files" "$tool" info a b
+
+# An unknown command says so before the usage; -h is --help; --version
+# prints the version the package's changelog gives.
+expect 2 "unknown command" "$tool" frobnicate x
+[ "$(head -n 1 "$work/err")" = "rgbtool: unknown command: frobnicate" ] ||
+    fail "an unknown command is not named first: $(head -n 1 "$work/err")"
+sed -n 2p "$work/err" | grep -q '^usage: rgbtool' || fail "the usage does not follow the unknown command"
+expect 0 "-h" "$tool" -h
+cp "$work/out" "$work/short-help"
+"$tool" --help >"$work/long-help" 2>/dev/null
+if [ ! -s "$work/short-help" ] || ! cmp -s "$work/short-help" "$work/long-help"; then
+    fail "-h does not print what --help does"
+fi
+changelog=$(dirname "$0")/../../debian/changelog
+version=$(sed -n '1s/^[^ ]* (\([^)-]*\).*/\1/p' "$changelog")
+expect 0 "--version" "$tool" --version
+if [ -z "$version" ] || [ "$(cat "$work/out")" != "rgbtool $version" ]; then
+    fail "--version prints '$(cat "$work/out")', the changelog says $version"
+fi
+
+# ---- messages name their file ----
+mkdir "$work/adir"
+for call in info decode yuv; do
+    out=
+    [ "$call" = info ] || out=$work/from-dir.out
+    # shellcheck disable=SC2086
+    expect 1 "$call of a directory" "$tool" $call "$work/adir" $out
+    [ "$(cat "$work/err")" = "$work/adir: Is a directory" ] || fail "$call of a directory says: $(cat "$work/err")"
+done
+expect 1 "encode of a directory" "$tool" encode "$work/adir" "$work/from-dir.rgb"
+[ "$(cat "$work/err")" = "$work/adir: Is a directory" ] || fail "encode of a directory says: $(cat "$work/err")"
+expect 1 "decode into a directory" "$tool" decode "$fixtures/im-rgb-rle.rgb" "$work/adir"
+[ "$(cat "$work/err")" = "$work/adir: Is a directory" ] || fail "decode into a directory says: $(cat "$work/err")"
+[ -z "$(ls -A "$work/adir")" ] || fail "decode into a directory left $(ls -A "$work/adir") in it"
+for left in "$work"/adir.*; do
+    [ -e "$left" ] && fail "decode into a directory left $left beside it"
+done
+# A PNG file renamed: its signature \211 P N G ... makes a header of 6666 by
+# 0 pixels; the warning shows its first two bytes, 0x89 0x50 = 35152.
+printf '\211PNG\r\n\032\n\000\000\000\rIHDR\000\000\000\020\000\000\000\020\010\002\000\000\000' >"$work/photo.rgb"
+expect 1 "info of a PNG file" "$tool" info "$work/photo.rgb"
+grep -qx "$work/photo.rgb: warning: magic number 35152 (0x8950), not 474; read all the same" "$work/err" ||
+    fail "info of a PNG file gives no warning naming it: $(cat "$work/err")"
+[ "$(tail -n 1 "$work/err")" = "$work/photo.rgb: cannot be read as an SGI image" ] ||
+    fail "info of a PNG file does not end naming it: $(cat "$work/err")"
+# A wrong magic number alone: read all the same, with the warning.
+cp "$fixtures/im-rgb-rle.rgb" "$work/odd-magic.rgb"
+printf '\022\064' | dd of="$work/odd-magic.rgb" bs=1 conv=notrunc 2>/dev/null
+for call in info decode yuv; do
+    out=
+    [ "$call" = info ] || out=$work/odd-magic.$call
+    # shellcheck disable=SC2086
+    expect 0 "$call of a file with magic number 0x1234" "$tool" $call "$work/odd-magic.rgb" $out
+    [ "$(cat "$work/err")" = "$work/odd-magic.rgb: warning: magic number 4660 (0x1234), not 474; read all the same" ] ||
+        fail "$call of a file with magic number 0x1234 says: $(cat "$work/err")"
+done
+"$tool" info "$work/odd-magic.rgb" 2>/dev/null | grep -qx 'magic: 4660' || fail "info does not show magic 4660"
+pamtopnm <"$work/odd-magic.decode" 2>/dev/null | cmp -s - "$fixtures/im-rgb-rle.expect.ppm" ||
+    fail "decode of a file with another magic number differs from the other tool's"
+# The reader's own line says what is wrong; the last line says with what.
+printf 'short' >"$work/tiny.rgb"
+for call in info decode yuv; do
+    out=
+    [ "$call" = info ] || out=$work/tiny.$call
+    # shellcheck disable=SC2086
+    expect 1 "$call of a 5-byte file" "$tool" $call "$work/tiny.rgb" $out
+    [ "$(tail -n 1 "$work/err")" = "$work/tiny.rgb: cannot be read as an SGI image" ] ||
+        fail "$call of a 5-byte file does not end naming it: $(cat "$work/err")"
+done
 
 # ---- info ----
 expect 0 "info" "$tool" info "$fixtures/im-rgb-rle.rgb"
@@ -102,7 +170,8 @@ printf '\003' | dd of="$work/three.rgb" bs=1 seek=3 conv=notrunc 2>/dev/null
 expect 1 "decode of 3 bytes per channel" "$tool" decode "$work/three.rgb" "$work/three.pam"
 grep -q '^Image file has 3 bytes per channel; only 1 and 2 can be read$' "$work/err" ||
     fail "decode of 3 bytes per channel: $(cat "$work/err")"
-leftovers=$(ls "$work" | grep -E '^(broken\.pam|missing\.pam|broken\.yuv|enc\.rgb|cut\.rgb|deep\.rgb|three\.pam)' || true)
+leftovers=$(find "$work" -maxdepth 1 -regextype posix-extended \
+    -regex '.*/(broken\.pam|missing\.pam|broken\.yuv|enc\.rgb|cut\.rgb|deep\.rgb|three\.pam).*' -printf '%f ')
 [ -z "$leftovers" ] || fail "failed runs left files behind: $leftovers"
 
 # An existing OUT is replaced only by a complete new one.

@@ -71,6 +71,7 @@ inline bool SameState(const AppStateRecord& a, const AppStateRecord& b)
     return a.WindowWidth == b.WindowWidth && a.WindowHeight == b.WindowHeight && a.WindowId == b.WindowId &&
            a.RenderStyle == b.RenderStyle && a.Animating == b.Animating && a.UseDisplayLists == b.UseDisplayLists &&
            a.ShowBox == b.ShowBox && a.ShowInfo == b.ShowInfo && a.ShowBlock == b.ShowBlock &&
+           a.WindowVisible == b.WindowVisible &&
            a.ViewQuat.x == b.ViewQuat.x && a.ViewQuat.y == b.ViewQuat.y && a.ViewQuat.z == b.ViewQuat.z &&
            a.ViewQuat.w == b.ViewQuat.w && a.ViewDistance == b.ViewDistance && a.DragRotate == b.DragRotate &&
            a.DragZoom == b.DragZoom && a.DragStartX == b.DragStartX && a.DragStartY == b.DragStartY &&

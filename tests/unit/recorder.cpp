@@ -666,6 +666,11 @@ void glutIdleFunc(void (*f)())
     if (f != nullptr)
         R.idleRegistrations++;
 }
+void glutWindowStatusFunc(void (*f)(int))
+{
+    Now("glutWindowStatusFunc");
+    R.windowStatus = f;
+}
 void glutKeyboardFunc(void (*f)(unsigned char, int, int))
 {
     Now("glutKeyboardFunc");

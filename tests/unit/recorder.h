@@ -148,6 +148,7 @@ struct State {
     void (*reshape)(int, int) = nullptr;
     void (*display)() = nullptr;
     void (*idle)() = nullptr;
+    void (*windowStatus)(int) = nullptr;
     void (*keyboard)(unsigned char, int, int) = nullptr;
     void (*mouse)(int, int, int, int) = nullptr;
     void (*motion)(int, int) = nullptr;

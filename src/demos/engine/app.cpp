@@ -111,6 +111,7 @@ void StartUp(int* argc, char** argv)
     glutMotionFunc(MotionHandler);
     glutKeyboardFunc(KeyboardHandler);
     glutDisplayFunc(DisplayHandler);
+    glutWindowStatusFunc(WindowStatusHandler);
 
     CreateCommandMenu();
 
@@ -193,6 +194,38 @@ void IdleHandler()
 {
     AppState.CrankAngle = CrankAngleAt(ElapsedMilliseconds());
     glutPostRedisplay();
+}
+
+// Both rate windows open afresh now, so the next figures cover only time
+// spent drawing. The information line keeps showing its last rate.
+static void RestartFrameRates()
+{
+    uint32_t now = ElapsedMilliseconds();
+    AppState.InfoTime = now / 1000.0;
+    AppState.InfoFrames = 0;
+    AppState.ReportTime = (int)now;
+    AppState.ReportFrames = 0;
+}
+
+// GLUT calls a registered idle callback without pause, drawn or not: a
+// window nobody can see would keep a core busy and count the hidden time
+// as drawing time. So the idle callback goes while the window is hidden
+// and comes back, with fresh rate windows, when it can be seen again. The
+// crank takes its angle from the clock, so it is where it would have been.
+void WindowStatusHandler(int state)
+{
+    bool visible = state != GLUT_HIDDEN && state != GLUT_FULLY_COVERED;
+    if (visible == AppState.WindowVisible)
+        return;
+    AppState.WindowVisible = visible;
+    if (!AppState.Animating)
+        return;  // stopped, it already rests, and its figures are its own
+    if (visible) {
+        RestartFrameRates();
+        glutIdleFunc(IdleHandler);
+    } else {
+        glutIdleFunc(nullptr);
+    }
 }
 
 static void DrawReferenceBox()

@@ -13,7 +13,8 @@ struct AppStateRecord {
     int WindowHeight = 500;
     int WindowId = 0;
     int RenderStyle = 0;  // 0 shaded, 1 wireframe, 2 reflection-mapped
-    bool Animating = true;  // exactly while the idle handler is registered
+    bool Animating = true;  // the idle handler is registered while this and WindowVisible are set
+    bool WindowVisible = true;  // false while GLUT reports the window hidden or fully covered
     bool UseDisplayLists = false;
     bool ShowBox = false;
     bool ShowInfo = true;
@@ -64,6 +65,7 @@ void StartUp(int* argc, char** argv);
 
 void ReshapeHandler(int width, int height);
 void IdleHandler();
+void WindowStatusHandler(int state);
 void DisplayHandler();
 
 // Crank angle at an elapsed time (milliseconds, GLUT's count read unsigned).

@@ -100,7 +100,8 @@ void MotionHandler(int x, int y)
 void ToggleAnimation()
 {
     AppState.Animating = !AppState.Animating;
-    if (AppState.Animating)
+    // A hidden window gets its idle callback back when it is shown.
+    if (AppState.Animating && AppState.WindowVisible)
         glutIdleFunc(IdleHandler);
     else
         glutIdleFunc(nullptr);  // GLUT then sleeps in its event wait
