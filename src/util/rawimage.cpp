@@ -386,16 +386,20 @@ static long ReadAt(int fd, unsigned char* dest, size_t count, uint64_t offset)
 
 // Where the stored bytes [offset, offset + length) of channel z are in
 // memory: in that channel's window, read again when they lie outside it,
-// or, longer than a window, in packedRow. Null when the file ends first.
+// or, longer than a window, in alone (a buffer of the row's room). Null
+// when the file ends first. A plain row is used where it lies, so each
+// channel needs an alone of its own: with one shared buffer the next
+// channel's row would overwrite this one before they are interleaved.
 // A window is placed to reach forward from the bytes when the walk goes
 // forward, and to end with them when it goes back (top row first).
-static const unsigned char* StoredBytes(RawImage* raw, int z, uint64_t offset, uint32_t length)
+static const unsigned char* StoredBytes(RawImage* raw, int z, uint64_t offset, uint32_t length,
+                                        unsigned char* alone)
 {
     int fd = fileno(raw->file);
     if (length > raw->windowBytes) {
-        if (ReadAt(fd, raw->packedRow, length, offset) != (long)length)
+        if (ReadAt(fd, alone, length, offset) != (long)length)
             return nullptr;
-        return raw->packedRow;
+        return alone;
     }
     uint64_t start = raw->windowStart[z];
     if (offset >= start && offset + length <= start + raw->windowLength[z])
@@ -481,7 +485,7 @@ bool RawImageGetPixelRow(RawImage* raw, unsigned char* dest, int y)
         size_t i = RowIndex(raw, y, z);
         if (IsRunLength(raw)) {
             uint32_t stored = raw->rowSize[i];
-            const unsigned char* in = StoredBytes(raw, z, raw->rowStart[i], stored);
+            const unsigned char* in = StoredBytes(raw, z, raw->rowStart[i], stored, raw->packedRow);
             if (in == nullptr) {
                 fprintf(stderr, "Stored row %d of channel %d is cut short\n", y, z);
                 return false;
@@ -491,7 +495,7 @@ bool RawImageGetPixelRow(RawImage* raw, unsigned char* dest, int y)
             rows[z] = scratch[z];
         } else {
             uint32_t rowBytes = (uint32_t)raw->sizeX * (uint32_t)bytes;
-            rows[z] = StoredBytes(raw, z, (uint64_t)HeaderBytes + (uint64_t)i * rowBytes, rowBytes);
+            rows[z] = StoredBytes(raw, z, (uint64_t)HeaderBytes + (uint64_t)i * rowBytes, rowBytes, scratch[z]);
             if (rows[z] == nullptr) {
                 fprintf(stderr, "Row %d of channel %d is cut short\n", y, z);
                 return false;
