@@ -306,11 +306,10 @@ TEST_F(EdgeCases, SixteenBitRunLengthRowsDecodeInWords)
     }
 }
 
-// The row-of-pixels read walks pictures of several read-ahead windows
-// (the default window is 256 KiB; these pictures hold about 210 KB a
-// channel, so ReadAheadWindowsFollowTheWalk lowers it) top row first,
-// bottom row first and in a scattered order, and gives what the samples
-// were made of.
+// The row-of-pixels read walks a picture top row first, bottom row first
+// and in a scattered order, and gives what the samples were made of. Each
+// channel fits one default window; ReadAheadWindowsFollowTheWalk lowers the
+// window to walk several.
 TEST_F(EdgeCases, RowsOfPixelsInAnyOrder)
 {
     const uint16_t width = 700, height = 150;
