@@ -1147,24 +1147,29 @@ TEST_F(Refusals_, RowsCutShortAfterOpening)
         {"stored row", RunLengthFile(Header(1, wide, 2, 3), rows), (off_t)(512 + 48 + rows[0].size()),
          "Stored row 1 of channel 0 is cut short\n"},
     };
+    // The row-of-pixels read finds the file as short through its window,
+    // and through the read of a row longer than the window.
+    const unsigned windows[] = {RawImageWindowBytes, 4096};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string path = Write("shrinks.rgb", c.file);
-        int before = OpenFileCount();
-        RawImage* raw = RawImageOpen(path.c_str());
-        ASSERT_NE(raw, nullptr);
-        ASSERT_EQ(truncate(path.c_str(), c.row1 + 5), 0);
-        EXPECT_TRUE(RawImageGetRow(raw, raw->rowR, 0, 0));
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(RawImageGetRow(raw, raw->rowR, 1, 0));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
-        // The row-of-pixels read finds the file as short.
-        Bytes pixels((size_t)wide * 3);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(RawImageGetPixelRow(raw, pixels.data(), 1));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
-        RawImageClose(raw);
-        EXPECT_EQ(OpenFileCount(), before);
+        for (unsigned window : windows) {
+            SCOPED_TRACE(std::string(c.name) + ", window of " + std::to_string(window) + " bytes");
+            WindowBytesScope scope(window);
+            std::string path = Write("shrinks.rgb", c.file);
+            int before = OpenFileCount();
+            RawImage* raw = RawImageOpen(path.c_str());
+            ASSERT_NE(raw, nullptr);
+            ASSERT_EQ(truncate(path.c_str(), c.row1 + 5), 0);
+            EXPECT_TRUE(RawImageGetRow(raw, raw->rowR, 0, 0));
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(RawImageGetRow(raw, raw->rowR, 1, 0));
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+            Bytes pixels((size_t)wide * 3);
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(RawImageGetPixelRow(raw, pixels.data(), 1));
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+            RawImageClose(raw);
+            EXPECT_EQ(OpenFileCount(), before);
+        }
     }
 }
 
