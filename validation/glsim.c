@@ -511,13 +511,26 @@ GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsi
 
 /* The loaders. A name of ours gets our wrapper; the real pointer is kept
  * for the wrapper to call. */
-
 #define WRAPPED(name) { "gl" #name, &Real[P_##name], (Proc)gl##name }
 static const struct WrappedProc Wrappers[] = {
-    WRAPPED(Enable),     WRAPPED(LineWidth), WRAPPED(Frustum),  WRAPPED(Color3f),      WRAPPED(Color3fv),
-    WRAPPED(Color4f),    WRAPPED(Color4fv),  WRAPPED(Materialfv), WRAPPED(Lightfv),    WRAPPED(LightModelfv),
-    WRAPPED(PolygonMode), WRAPPED(Begin),    WRAPPED(End),      WRAPPED(Vertex2f),     WRAPPED(Vertex3f),
-    WRAPPED(Vertex3fv),  WRAPPED(Normal3f),  WRAPPED(Normal3fv),
+    WRAPPED(Enable),
+    WRAPPED(LineWidth),
+    WRAPPED(Frustum),
+    WRAPPED(Color3f),
+    WRAPPED(Color3fv),
+    WRAPPED(Color4f),
+    WRAPPED(Color4fv),
+    WRAPPED(Materialfv),
+    WRAPPED(Lightfv),
+    WRAPPED(LightModelfv),
+    WRAPPED(PolygonMode),
+    WRAPPED(Begin),
+    WRAPPED(End),
+    WRAPPED(Vertex2f),
+    WRAPPED(Vertex3f),
+    WRAPPED(Vertex3fv),
+    WRAPPED(Normal3f),
+    WRAPPED(Normal3fv),
 };
 
 static Proc Wrap(const char* name, Proc real)
