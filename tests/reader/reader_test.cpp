@@ -1129,6 +1129,36 @@ TEST_F(Refusals_, EachAllocationFailureIsReportedAndCleanedUp)
 // A file that shrinks after it was opened (the open-time checks have
 // passed) makes the row reads come up short. Rows are made longer than
 // stdio's buffer so that row 1 is not already buffered.
+// The opening step checks the row tables of the four channels the loaders
+// and the pixel rows read; a fifth channel's entries are checked when a
+// row of it is asked for, and until then cannot stop the picture loading.
+TEST_F(Refusals_, AFifthChannelsTablesAreCheckedWhenItIsRead)
+{
+    SgiHeader h = Header(1, 2, 1, 5);
+    std::vector<Bytes> rows;
+    for (int z = 0; z < 5; z++)
+        rows.push_back(LiteralRow({(unsigned char)(10 * z), (unsigned char)(10 * z + 1)}));
+    Bytes file = RunLengthFile(h, rows);
+    SetRowSize(file, h, 4, 513);  // sizeX * 256 is 512
+    std::string path = Write("five.rgb", file);
+
+    RGBImage* image = nullptr;
+    Watched w = WatchCall([&] { image = ReadRGBFile(path.c_str()); });
+    ASSERT_NE(image, nullptr) << w.err;
+    EXPECT_EQ(image->components, 5);
+    EXPECT_EQ(Bytes(image->data, image->data + 8), Bytes({0, 10, 20, 30, 1, 11, 21, 31}));
+    free(image->data);
+    free(image);
+
+    RawImage* raw = RawImageOpen(path.c_str());
+    ASSERT_NE(raw, nullptr);
+    EXPECT_TRUE(RawImageGetRow(raw, raw->rowR, 0, 3));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(RawImageGetRow(raw, raw->rowR, 0, 4));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Stored row 0 of channel 4 is longer than 512 bytes\n");
+    RawImageClose(raw);
+}
+
 TEST_F(Refusals_, RowsCutShortAfterOpening)
 {
     const uint16_t wide = 16384;
