@@ -568,7 +568,8 @@ static std::array<GLADapiproc, sizeof...(Slot)> MissingProcs(std::integer_sequen
 
 static GLADapiproc MissingProc(const char* name)
 {
-    static const std::array<GLADapiproc, MissingSlots> procs = MissingProcs(std::make_integer_sequence<int, MissingSlots>());
+    static const std::array<GLADapiproc, MissingSlots> procs =
+        MissingProcs(std::make_integer_sequence<int, MissingSlots>());
     for (int i = 0; i < MissingCount; i++)
         if (MissingNames[i] == name)
             return procs[i];
