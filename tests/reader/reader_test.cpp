@@ -1159,6 +1159,37 @@ TEST_F(Refusals_, AFifthChannelsTablesAreCheckedWhenItIsRead)
     RawImageClose(raw);
 }
 
+// The windows are asked for at the first row of pixels, not at open; a
+// refused one is said, the row refused, and a later row may try again.
+TEST_F(Refusals_, AReadAheadWindowNotObtainedRefusesTheRow)
+{
+    WindowBytesScope window(4096);
+    SgiHeader h = Header(0, 2, 1, 3);
+    std::string path = Write("w.rgb", PlainFile(h, {10, 20, 30, 40, 50, 60}));
+    Bytes pixels(6);
+    bool refused = false, read = false;
+    // Opening a plain RGB file asks for the record and four row buffers;
+    // the sixth request is the first channel's window.
+    Watched w = WatchCall(
+        [&] {
+            RawImage* raw = RawImageOpen(path.c_str());
+            if (raw == nullptr)
+                return;
+            refused = !RawImageGetPixelRow(raw, pixels.data(), 0);
+            read = RawImageGetPixelRow(raw, pixels.data(), 0);
+            RawImageClose(raw);
+        },
+        6);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(w.err, "Out of memory!\n");
+    EXPECT_EQ(w.log.refused, 1);
+    EXPECT_TRUE(read) << "a later row tries again";
+    EXPECT_EQ(pixels, Bytes({10, 30, 50, 20, 40, 60}));
+    EXPECT_EQ(w.log.calls, 5 + 1 + 3) << "the open's five, the refused window, then one window a channel";
+    EXPECT_EQ(w.log.live, 0);
+    EXPECT_EQ(w.filesLeftOpen, 0);
+}
+
 TEST_F(Refusals_, RowsCutShortAfterOpening)
 {
     const uint16_t wide = 16384;
