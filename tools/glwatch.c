@@ -37,7 +37,7 @@
 #include <time.h>
 #include <unistd.h>
 
-typedef void (*Proc)(void);
+#include "procwrap.h"
 
 static struct {
     Proc (*getProcAddressARB)(const GLubyte*);
@@ -204,11 +204,7 @@ void glutBitmapCharacter(void* font, int character)
 
 // The GL calls watched: where the real entry point is kept (a function
 // pointer of the call's own type), and the stand-in handed out for it.
-static const struct {
-    const char* name;
-    void* real;
-    Proc watched;
-} WatchedCalls[] = {
+static const struct WrappedProc WatchedCalls[] = {
     { "glGenLists", &Real.genLists, (Proc)WatchedGenLists },
     { "glDeleteLists", &Real.deleteLists, (Proc)WatchedDeleteLists },
     { "glGenTextures", &Real.genTextures, (Proc)WatchedGenTextures },
@@ -222,15 +218,7 @@ static const struct {
 
 static Proc Wrap(const GLubyte* name, Proc found)
 {
-    if (found == NULL)
-        return NULL;
-    for (size_t i = 0; i < sizeof WatchedCalls / sizeof WatchedCalls[0]; i++) {
-        if (strcmp((const char*)name, WatchedCalls[i].name) == 0) {
-            memcpy(WatchedCalls[i].real, &found, sizeof found);
-            return WatchedCalls[i].watched;
-        }
-    }
-    return found;
+    return WrapProc(WatchedCalls, sizeof WatchedCalls / sizeof WatchedCalls[0], (const char*)name, found);
 }
 
 Proc glXGetProcAddressARB(const GLubyte* name)

@@ -2,6 +2,7 @@
 // mirrored ball sees it) written as a run-length encoded SGI file. Texel
 // (s, t) shows the direction that GL's sphere-map texgen maps to (s, t).
 #include "rgbwrite.h"
+#include "pi.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -9,7 +10,6 @@
 
 static const int Size = 256;
 static const int Samples = 4;  // per texel and axis, for soft edges
-static const double Pi = 3.14159265358979323846;
 
 struct Colour {
     double r, g, b;

@@ -1,28 +1,10 @@
 /* Simulates other GLs inside the frame grabber: preloaded into it (never
  * into the demo), it hands the demo wrappers of a few GL and GLU entry
  * points that change what the demo asks for, either where OpenGL leaves
- * the result to the implementation (a sound GL might draw that way) or as a fault a broken build or driver would show.
- * GLSIM names the switches, separated by commas:
- *
- *   aliased-lines     GL_LINE_SMOOTH is ignored: lines drawn with no coverage
- *   widths-down       line widths rounded down to whole pixels (1.5 -> 1)
- *   widths-up         line widths rounded up to whole pixels (1.5 -> 2)
- *   shift:DX:DY       the picture moved by DX, DY pixels after the projection
- *   levels:N          every colour, material and light value N levels of 255 off
- *   alpha:N           every alpha N levels off (blending's rounding)
- *   texels:N          the texture image N levels off, up and down in a checkerboard
- *   lod-bias:B        a texture level-of-detail bias of B
- *   fault-diffuse     the light's diffuse 0.6 instead of 0.7
- *   fault-walls       the box walls (0.4, 0.5, 0.6) instead of (0.4, 0.4, 0.6)
- *   fault-rings       cylinders of 4 stacks drawn with 2
- *   fault-flip        the texture image upside down
- *   fault-fill        line polygon mode ignored: the wireframe filled
- *   fault-diagonals   quads and polygons drawn as triangles, so line polygon
- *                     mode outlines the diagonals
- *   fault-colour      glColor4fv ignored: the parts' current colour is never
- *                     set, which only the unlit (wireframe) style shows
- *   fault-tint        glColor4fv's blue 0.1 high: the parts' current colour
- *                     a little off, the materials right
+ * the result to the implementation (a sound GL might draw that way) or as
+ * a fault a broken build or driver would show. GLSIM names the switches of
+ * the table Switches below, separated by commas; a name it does not know
+ * stops the program with the table as the usage.
  *
  * With GLSIM_REPORT set to a file name, each switch's count of the calls it
  * changed is written there at exit, so a test knows the switch took effect.
@@ -41,98 +23,140 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-typedef void (*Proc)(void);
+#include "procwrap.h"
 
-static struct {
-    int parsed;
-    int aliasedLines, widthsDown, widthsUp;
-    int shift;
-    double shiftX, shiftY;
-    int levels, alpha, texels;
-    int lodBias;
-    double bias;
-    int faultDiffuse, faultWalls, faultRings, faultFlip, faultFill, faultDiagonals, faultColour, faultTint;
-} Sim;
+/* What follows a switch's name: nothing, ":N" (an integer), ":B" (a real
+ * number) or ":DX:DY" (two). */
+enum { Flag, Integer, Number, TwoNumbers };
 
-/* Calls changed, per switch, in the order of the usage above. */
 enum {
-    C_AliasedLines, C_Widths, C_Shift, C_Levels, C_Alpha, C_Texels, C_LodBias, C_FaultDiffuse, C_FaultWalls,
-    C_FaultRings, C_FaultFlip, C_FaultFill, C_FaultDiagonals, C_FaultColour, C_FaultTint, C_Count
+    S_AliasedLines, S_WidthsDown, S_WidthsUp, S_Shift, S_Levels, S_Alpha, S_Texels, S_LodBias, S_FaultDiffuse,
+    S_FaultWalls, S_FaultRings, S_FaultFlip, S_FaultFill, S_FaultDiagonals, S_FaultColour, S_FaultTint, S_Count
 };
-static const char* const CountNames[C_Count] = {
-    "aliased-lines", "widths", "shift", "levels", "alpha", "texels", "lod-bias", "fault-diffuse", "fault-walls",
-    "fault-rings", "fault-flip", "fault-fill", "fault-diagonals", "fault-colour", "fault-tint",
+
+/* In the order of the enum above. counted: the name of its count in the
+ * report; switches that share one are counted together. */
+static const struct {
+    const char* name;
+    int kind;
+    const char* counted;
+    const char* description;
+} Switches[S_Count] = {
+    { "aliased-lines", Flag, "aliased-lines", "GL_LINE_SMOOTH is ignored: lines drawn with no coverage" },
+    { "widths-down", Flag, "widths", "line widths rounded down to whole pixels (1.5 -> 1)" },
+    { "widths-up", Flag, "widths", "line widths rounded up to whole pixels (1.5 -> 2)" },
+    { "shift", TwoNumbers, "shift", "the picture moved by DX, DY pixels after the projection" },
+    { "levels", Integer, "levels", "every colour, material and light value N levels of 255 off" },
+    { "alpha", Integer, "alpha", "every alpha N levels off (blending's rounding)" },
+    { "texels", Integer, "texels", "the texture image N levels off, up and down in a checkerboard" },
+    { "lod-bias", Number, "lod-bias", "a texture level-of-detail bias of B" },
+    { "fault-diffuse", Flag, "fault-diffuse", "the light's diffuse 0.6 instead of 0.7" },
+    { "fault-walls", Flag, "fault-walls", "the box walls (0.4, 0.5, 0.6) instead of (0.4, 0.4, 0.6)" },
+    { "fault-rings", Flag, "fault-rings", "cylinders of 4 stacks drawn with 2" },
+    { "fault-flip", Flag, "fault-flip", "the texture image upside down" },
+    { "fault-fill", Flag, "fault-fill", "line polygon mode ignored: the wireframe filled" },
+    { "fault-diagonals", Flag, "fault-diagonals",
+      "quads and polygons drawn as triangles, so line polygon mode outlines the diagonals" },
+    { "fault-colour", Flag, "fault-colour",
+      "glColor4fv ignored: the parts' current colour is never set, which only the unlit (wireframe) style shows" },
+    { "fault-tint", Flag, "fault-tint",
+      "glColor4fv's blue 0.1 high: the parts' current colour a little off, the materials right" },
 };
-static long Changed[C_Count];
+static const char* const Arguments[] = { "", ":N", ":B", ":DX:DY" };
+
+/* What GLSIM gave each switch: on, and its numbers. An integer switch acts
+ * by its number (levels:0 changes nothing). */
+static struct {
+    int on;
+    int n;
+    double a, b;
+} Given[S_Count];
+static int Parsed;
+static long Changed[S_Count];
 
 __attribute__((destructor)) static void Report(void)
 {
     const char* path = getenv("GLSIM_REPORT");
-    if (path == NULL || !Sim.parsed)
+    if (path == NULL || !Parsed)
         return;
     FILE* f = fopen(path, "w");
     if (f == NULL)
         return;
-    for (int i = 0; i < C_Count; i++)
-        fprintf(f, "%s %ld\n", CountNames[i], Changed[i]);
+    for (int i = 0; i < S_Count; i++) {
+        if (i > 0 && strcmp(Switches[i].counted, Switches[i - 1].counted) == 0)
+            continue;
+        long count = 0;
+        for (int k = i; k < S_Count && strcmp(Switches[k].counted, Switches[i].counted) == 0; k++)
+            count += Changed[k];
+        fprintf(f, "%s %ld\n", Switches[i].counted, count);
+    }
     fclose(f);
+}
+
+static void Usage(void)
+{
+    fprintf(stderr, "glsim: GLSIM takes these switches, separated by commas:\n");
+    for (int i = 0; i < S_Count; i++) {
+        char name[64];
+        snprintf(name, sizeof name, "%s%s", Switches[i].name, Arguments[Switches[i].kind]);
+        fprintf(stderr, "  %-16s  %s\n", name, Switches[i].description);
+    }
+}
+
+/* A switch's word: its name alone, or its name, a colon and its numbers. */
+static int ParseWord(const char* word)
+{
+    for (int i = 0; i < S_Count; i++) {
+        size_t length = strlen(Switches[i].name);
+        if (Switches[i].kind == Flag) {
+            if (strcmp(word, Switches[i].name) != 0)
+                continue;
+        } else {
+            if (strncmp(word, Switches[i].name, length) != 0 || word[length] != ':')
+                continue;
+            const char* numbers = word + length + 1;
+            int n = 0;
+            double a = 0.0, b = 0.0;
+            if (Switches[i].kind == Integer && sscanf(numbers, "%d", &n) != 1)
+                continue;
+            if (Switches[i].kind == Number && sscanf(numbers, "%lf", &a) != 1)
+                continue;
+            if (Switches[i].kind == TwoNumbers && sscanf(numbers, "%lf:%lf", &a, &b) != 2)
+                continue;
+            Given[i].n = n;
+            Given[i].a = a;
+            Given[i].b = b;
+        }
+        Given[i].on = 1;
+        return 1;
+    }
+    return 0;
 }
 
 static void Parse(void)
 {
-    if (Sim.parsed)
+    if (Parsed)
         return;
-    Sim.parsed = 1;
+    Parsed = 1;
     const char* env = getenv("GLSIM");
     if (env == NULL)
         return;
     char text[512];
     snprintf(text, sizeof text, "%s", env);
     for (char* word = strtok(text, ","); word != NULL; word = strtok(NULL, ",")) {
-        int n = 0;
-        double a = 0.0, b = 0.0;
-        if (strcmp(word, "aliased-lines") == 0)
-            Sim.aliasedLines = 1;
-        else if (strcmp(word, "widths-down") == 0)
-            Sim.widthsDown = 1;
-        else if (strcmp(word, "widths-up") == 0)
-            Sim.widthsUp = 1;
-        else if (sscanf(word, "shift:%lf:%lf", &a, &b) == 2) {
-            Sim.shift = 1;
-            Sim.shiftX = a;
-            Sim.shiftY = b;
-        } else if (sscanf(word, "levels:%d", &n) == 1)
-            Sim.levels = n;
-        else if (sscanf(word, "alpha:%d", &n) == 1)
-            Sim.alpha = n;
-        else if (sscanf(word, "texels:%d", &n) == 1)
-            Sim.texels = n;
-        else if (sscanf(word, "lod-bias:%lf", &a) == 1) {
-            Sim.lodBias = 1;
-            Sim.bias = a;
-        } else if (strcmp(word, "fault-diffuse") == 0)
-            Sim.faultDiffuse = 1;
-        else if (strcmp(word, "fault-walls") == 0)
-            Sim.faultWalls = 1;
-        else if (strcmp(word, "fault-rings") == 0)
-            Sim.faultRings = 1;
-        else if (strcmp(word, "fault-flip") == 0)
-            Sim.faultFlip = 1;
-        else if (strcmp(word, "fault-fill") == 0)
-            Sim.faultFill = 1;
-        else if (strcmp(word, "fault-diagonals") == 0)
-            Sim.faultDiagonals = 1;
-        else if (strcmp(word, "fault-colour") == 0)
-            Sim.faultColour = 1;
-        else if (strcmp(word, "fault-tint") == 0)
-            Sim.faultTint = 1;
-        else {
+        if (!ParseWord(word)) {
             /* A misspelt switch would make a simulation that holds by
              * simulating nothing. */
             fprintf(stderr, "glsim: unknown switch '%s' in GLSIM\n", word);
+            Usage();
             exit(2);
         }
     }
+}
+
+static int On(int which)
+{
+    return Given[which].on;
 }
 
 /* The real entry points: the ones the real GetProcAddress gave, or for
@@ -181,23 +205,23 @@ static void Recolour(const GLfloat in[4], GLfloat out[4], int walls)
 {
     Parse();
     for (int i = 0; i < 3; i++)
-        out[i] = Sim.levels ? Level(in[i], Sim.levels) : in[i];
-    out[3] = Sim.alpha ? Level(in[3], Sim.alpha) : in[3];
+        out[i] = Given[S_Levels].n ? Level(in[i], Given[S_Levels].n) : in[i];
+    out[3] = Given[S_Alpha].n ? Level(in[3], Given[S_Alpha].n) : in[3];
     if (out[0] != in[0] || out[1] != in[1] || out[2] != in[2])
-        Changed[C_Levels]++;
+        Changed[S_Levels]++;
     if (out[3] != in[3])
-        Changed[C_Alpha]++;
-    if (walls && Sim.faultWalls && in[0] == 0.4f && in[1] == 0.4f && in[2] == 0.6f) {
+        Changed[S_Alpha]++;
+    if (walls && On(S_FaultWalls) && in[0] == 0.4f && in[1] == 0.4f && in[2] == 0.6f) {
         out[1] = 0.5f;
-        Changed[C_FaultWalls]++;
+        Changed[S_FaultWalls]++;
     }
 }
 
 void glEnable(GLenum cap)
 {
     Parse();
-    if (cap == GL_LINE_SMOOTH && Sim.aliasedLines) {
-        Changed[C_AliasedLines]++;
+    if (cap == GL_LINE_SMOOTH && On(S_AliasedLines)) {
+        Changed[S_AliasedLines]++;
         return;
     }
     REAL(Enable, void (*)(GLenum))(cap);
@@ -207,12 +231,12 @@ void glLineWidth(GLfloat width)
 {
     Parse();
     GLfloat asked = width;
-    if (Sim.widthsDown)
+    if (On(S_WidthsDown))
         width = floorf(width) < 1.0f ? 1.0f : floorf(width);
-    else if (Sim.widthsUp)
+    else if (On(S_WidthsUp))
         width = ceilf(width);
     if (width != asked)
-        Changed[C_Widths]++;
+        Changed[On(S_WidthsDown) ? S_WidthsDown : S_WidthsUp]++;
     REAL(LineWidth, void (*)(GLfloat))(width);
 }
 
@@ -222,16 +246,16 @@ void glLineWidth(GLfloat width)
 void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f)
 {
     Parse();
-    if (Sim.shift) {
+    if (On(S_Shift)) {
         GLint viewport[4];
         REAL(GetIntegerv, void (*)(GLenum, GLint*))(GL_VIEWPORT, viewport);
         GLfloat m[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
         if (viewport[2] > 0 && viewport[3] > 0) {
-            m[12] = (GLfloat)(2.0 * Sim.shiftX / viewport[2]);
-            m[13] = (GLfloat)(2.0 * Sim.shiftY / viewport[3]);
+            m[12] = (GLfloat)(2.0 * Given[S_Shift].a / viewport[2]);
+            m[13] = (GLfloat)(2.0 * Given[S_Shift].b / viewport[3]);
         }
         REAL(MultMatrixf, void (*)(const GLfloat*))(m);
-        Changed[C_Shift]++;
+        Changed[S_Shift]++;
     }
     REAL(Frustum, void (*)(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble))(l, r, b, t, n, f);
 }
@@ -243,13 +267,13 @@ void glColor4fv(const GLfloat* v)
 {
     GLfloat c[4];
     Recolour(v, c, 0);
-    if (Sim.faultColour) {
-        Changed[C_FaultColour]++;
+    if (On(S_FaultColour)) {
+        Changed[S_FaultColour]++;
         return;
     }
-    if (Sim.faultTint) {
+    if (On(S_FaultTint)) {
         c[2] = c[2] + 0.1f > 1.0f ? 1.0f : c[2] + 0.1f;
-        Changed[C_FaultTint]++;
+        Changed[S_FaultTint]++;
     }
     REAL(Color4fv, void (*)(const GLfloat*))(c);
 }
@@ -300,10 +324,10 @@ void glLightfv(GLenum light, GLenum pname, const GLfloat* v)
         return;
     }
     Recolour(v, c, 0);
-    if (pname == GL_DIFFUSE && Sim.faultDiffuse) {
+    if (pname == GL_DIFFUSE && On(S_FaultDiffuse)) {
         for (int i = 0; i < 3; i++)
             c[i] = c[i] * (0.6f / 0.7f);
-        Changed[C_FaultDiffuse]++;
+        Changed[S_FaultDiffuse]++;
     }
     REAL(Lightfv, void (*)(GLenum, GLenum, const GLfloat*))(light, pname, c);
 }
@@ -322,9 +346,9 @@ void glLightModelfv(GLenum pname, const GLfloat* v)
 void glPolygonMode(GLenum face, GLenum mode)
 {
     Parse();
-    if (Sim.faultFill && mode == GL_LINE) {
+    if (On(S_FaultFill) && mode == GL_LINE) {
         mode = GL_FILL;
-        Changed[C_FaultFill]++;
+        Changed[S_FaultFill]++;
     }
     REAL(PolygonMode, void (*)(GLenum, GLenum))(face, mode);
 }
@@ -343,9 +367,9 @@ static struct {
 void glBegin(GLenum mode)
 {
     Parse();
-    if (Sim.faultDiagonals) {
+    if (On(S_FaultDiagonals)) {
         if (mode == GL_QUAD_STRIP || mode == GL_POLYGON || mode == GL_QUADS)
-            Changed[C_FaultDiagonals]++;
+            Changed[S_FaultDiagonals]++;
         if (mode == GL_QUAD_STRIP)
             mode = GL_TRIANGLE_STRIP;
         else if (mode == GL_POLYGON)
@@ -429,19 +453,19 @@ void gluCylinder(GLUquadric* q, GLdouble base, GLdouble top, GLdouble height, GL
     if (real == NULL)
         real = (void (*)(GLUquadric*, GLdouble, GLdouble, GLdouble, GLint, GLint))dlsym(RTLD_NEXT, "gluCylinder");
     Parse();
-    if (Sim.faultRings && stacks == 4) {
+    if (On(S_FaultRings) && stacks == 4) {
         stacks = 2;
-        Changed[C_FaultRings]++;
+        Changed[S_FaultRings]++;
     }
     real(q, base, top, height, slices, stacks);
 }
 
 static void SetLodBias(void)
 {
-    if (!Sim.lodBias)
+    if (!On(S_LodBias))
         return;
-    REAL(TexEnvf, void (*)(GLenum, GLenum, GLfloat))(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, (GLfloat)Sim.bias);
-    Changed[C_LodBias]++;
+    REAL(TexEnvf, void (*)(GLenum, GLenum, GLfloat))(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, (GLfloat)Given[S_LodBias].a);
+    Changed[S_LodBias]++;
 }
 
 GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height, GLenum format,
@@ -453,7 +477,7 @@ GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsi
                                                                                            "gluBuild2DMipmaps");
     Parse();
     int channels = format == GL_RGBA ? 4 : format == GL_RGB ? 3 : format == GL_LUMINANCE_ALPHA ? 2 : 1;
-    if ((!Sim.faultFlip && !Sim.texels) || type != GL_UNSIGNED_BYTE || width <= 0 || height <= 0) {
+    if ((!On(S_FaultFlip) && !Given[S_Texels].n) || type != GL_UNSIGNED_BYTE || width <= 0 || height <= 0) {
         GLint status = real(target, internalFormat, width, height, format, type, data);
         SetLodBias();
         return status;
@@ -465,64 +489,53 @@ GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsi
         return GLU_OUT_OF_MEMORY;
     const unsigned char* in = data;
     for (GLsizei y = 0; y < height; y++) {
-        const unsigned char* from = in + row * (Sim.faultFlip ? height - 1 - y : y);
+        const unsigned char* from = in + row * (On(S_FaultFlip) ? height - 1 - y : y);
         unsigned char* to = copy + row * y;
         memcpy(to, from, row);
-        if (Sim.texels)
+        if (Given[S_Texels].n)
             for (GLsizei x = 0; x < width; x++)
                 for (int c = 0; c < channels; c++) {
-                    int v = to[x * channels + c] + ((x + y) % 2 ? Sim.texels : -Sim.texels);
+                    int v = to[x * channels + c] + ((x + y) % 2 ? Given[S_Texels].n : -Given[S_Texels].n);
                     to[x * channels + c] = (unsigned char)(v < 0 ? 0 : v > 255 ? 255 : v);
                 }
     }
     GLint status = real(target, internalFormat, width, height, format, type, copy);
     free(copy);
-    if (Sim.faultFlip)
-        Changed[C_FaultFlip]++;
-    if (Sim.texels)
-        Changed[C_Texels]++;
+    if (On(S_FaultFlip))
+        Changed[S_FaultFlip]++;
+    if (Given[S_Texels].n)
+        Changed[S_Texels]++;
     SetLodBias();
     return status;
 }
 
 /* The loaders. A name of ours gets our wrapper; the real pointer is kept
  * for the wrapper to call. */
-
-static const struct {
-    int which;
-    Proc wrapper;
-} Wrappers[] = {
-    { P_Enable, (Proc)glEnable },
-    { P_LineWidth, (Proc)glLineWidth },
-    { P_Frustum, (Proc)glFrustum },
-    { P_Color3f, (Proc)glColor3f },
-    { P_Color3fv, (Proc)glColor3fv },
-    { P_Color4f, (Proc)glColor4f },
-    { P_Color4fv, (Proc)glColor4fv },
-    { P_Materialfv, (Proc)glMaterialfv },
-    { P_Lightfv, (Proc)glLightfv },
-    { P_LightModelfv, (Proc)glLightModelfv },
-    { P_PolygonMode, (Proc)glPolygonMode },
-    { P_Begin, (Proc)glBegin },
-    { P_End, (Proc)glEnd },
-    { P_Vertex2f, (Proc)glVertex2f },
-    { P_Vertex3f, (Proc)glVertex3f },
-    { P_Vertex3fv, (Proc)glVertex3fv },
-    { P_Normal3f, (Proc)glNormal3f },
-    { P_Normal3fv, (Proc)glNormal3fv },
+#define WRAPPED(name) { "gl" #name, &Real[P_##name], (Proc)gl##name }
+static const struct WrappedProc Wrappers[] = {
+    WRAPPED(Enable),
+    WRAPPED(LineWidth),
+    WRAPPED(Frustum),
+    WRAPPED(Color3f),
+    WRAPPED(Color3fv),
+    WRAPPED(Color4f),
+    WRAPPED(Color4fv),
+    WRAPPED(Materialfv),
+    WRAPPED(Lightfv),
+    WRAPPED(LightModelfv),
+    WRAPPED(PolygonMode),
+    WRAPPED(Begin),
+    WRAPPED(End),
+    WRAPPED(Vertex2f),
+    WRAPPED(Vertex3f),
+    WRAPPED(Vertex3fv),
+    WRAPPED(Normal3f),
+    WRAPPED(Normal3fv),
 };
 
 static Proc Wrap(const char* name, Proc real)
 {
-    if (real == NULL || name == NULL)
-        return real;
-    for (size_t i = 0; i < sizeof Wrappers / sizeof Wrappers[0]; i++)
-        if (strcmp(name, ProcNames[Wrappers[i].which]) == 0) {
-            if (Real[Wrappers[i].which] == NULL)
-                Real[Wrappers[i].which] = real;
-            return Wrappers[i].wrapper;
-        }
-    return real;
+    return WrapProc(Wrappers, sizeof Wrappers / sizeof Wrappers[0], name, real);
 }
 
 Proc glXGetProcAddressARB(const GLubyte* name)

@@ -1,5 +1,6 @@
 // The SGI image reader underneath the loaders of readtex.h: the per-file
-// reader state, row access, and the whole-file read into interleaved pixels.
+// reader state, row access, and the whole-file read into interleaved pixels
+// (rawimage.cpp).
 // Everything here distrusts the file; each refusal is one line on stderr.
 #ifndef TAVOLIN_RAWIMAGE_H
 #define TAVOLIN_RAWIMAGE_H
@@ -29,6 +30,7 @@ struct RawImage {
     unsigned char* window[4];  // stored bytes of one channel, read ahead
     uint64_t windowStart[4];
     uint32_t windowLength[4];
+    uint32_t windowBytes;  // size of each window: RawImageWindowBytes at open
 };
 
 // Pixels interleaved, row 0 (the bottom row) first, min(sizeZ, 4) bytes a
@@ -45,6 +47,11 @@ struct RGBImage {
 // of more pixel bytes than this: it holds the largest RGBA texture of a GL
 // whose size limit is 16384.
 static const uint64_t WholeImageLimit = (uint64_t)1 << 30;
+
+// Stored bytes read ahead per channel by RawImageGetPixelRow, taken by each
+// file when it is opened. Tests lower it to walk many windows with a
+// picture of a few hundred kilobytes.
+extern uint32_t RawImageWindowBytes;
 
 // Opens the file named or, when that fails and the name has a directory
 // part, the same last name in the current directory.

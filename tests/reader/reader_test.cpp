@@ -4,6 +4,7 @@
 // The mipmap loaders' output rules are in mipmap_outputs_test.cpp.
 #include "alloclog.h"
 #include "rawimage.h"
+#include "readlog.h"
 #include "readtex.h"
 #include "sgibytes.h"
 
@@ -305,9 +306,10 @@ TEST_F(EdgeCases, SixteenBitRunLengthRowsDecodeInWords)
     }
 }
 
-// The row-of-pixels read walks pictures larger than its read-ahead windows
-// top row first, bottom row first and in a scattered order, and gives what
-// the samples were made of.
+// The row-of-pixels read walks a picture top row first, bottom row first
+// and in a scattered order, and gives what the samples were made of. Each
+// channel fits one default window; ReadAheadWindowsFollowTheWalk lowers the
+// window to walk several.
 TEST_F(EdgeCases, RowsOfPixelsInAnyOrder)
 {
     const uint16_t width = 700, height = 150;
@@ -378,6 +380,191 @@ TEST_F(EdgeCases, RowsOfPixelsInAnyOrder)
         EXPECT_FALSE(RawImageGetPixelRow(raw, got.data(), height));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Row 150 is not in the image\n");
         RawImageClose(raw);
+    }
+}
+
+// ---- the read-ahead windows ------------------------------------------------
+
+// Stored bytes of one 300 by 120 picture, encoded here: a constant row as
+// repeat packets, any other row as copy packets (of up to 127 samples,
+// words for 16-bit samples), rows stored bottom row first or top row first.
+struct WalkPicture {
+    bool runLength;
+    int bytes, channels;
+    bool storedTopDown;
+    int longEvery;  // 0: every row varies; k: only rows y % k == 0 vary, the rest are constant
+};
+
+const int WalkWidth = 300, WalkHeight = 120;
+
+uint16_t WalkSample(const WalkPicture& p, int x, int y, int z)
+{
+    if (p.longEvery != 0 && y % p.longEvery != 0)
+        x = 0;
+    uint16_t v = (uint16_t)((x * 7 + y * 13 + z * 101) * 0x0103 + (x >> 3));
+    return p.bytes == 2 ? v : (uint16_t)(v & 0xFF);
+}
+
+void PutSample(Bytes& out, int bytes, uint16_t v)
+{
+    if (bytes == 2)
+        out.push_back((unsigned char)(v >> 8));
+    out.push_back((unsigned char)v);
+}
+
+Bytes EncodeWalkRow(const WalkPicture& p, int y, int z)
+{
+    Bytes out;
+    bool constant = p.longEvery != 0 && y % p.longEvery != 0;
+    for (int x = 0; x < WalkWidth;) {
+        int n = WalkWidth - x < 127 ? WalkWidth - x : 127;
+        PutSample(out, p.bytes, (uint16_t)(constant ? n : 0x80 | n));
+        for (int k = 0; k < (constant ? 1 : n); k++)
+            PutSample(out, p.bytes, WalkSample(p, x + k, y, z));
+        x += n;
+    }
+    PutSample(out, p.bytes, 0);
+    return out;
+}
+
+Bytes WalkFile(const WalkPicture& p)
+{
+    SgiHeader h = Header(p.runLength ? 1 : 0, WalkWidth, WalkHeight, (uint16_t)p.channels);
+    h.bytesPerChannel = (unsigned char)p.bytes;
+    Bytes file = HeaderBytes(h);
+    if (!p.runLength) {
+        for (int z = 0; z < p.channels; z++)
+            for (int y = 0; y < WalkHeight; y++)
+                for (int x = 0; x < WalkWidth; x++)
+                    PutSample(file, p.bytes, WalkSample(p, x, y, z));
+        return file;
+    }
+    size_t entries = (size_t)WalkHeight * p.channels;
+    std::vector<uint32_t> start(entries), size(entries);
+    Bytes rows;
+    size_t tablesEnd = 512 + 8 * entries;
+    for (int z = 0; z < p.channels; z++) {
+        for (int k = 0; k < WalkHeight; k++) {
+            int y = p.storedTopDown ? WalkHeight - 1 - k : k;
+            Bytes row = EncodeWalkRow(p, y, z);
+            start[(size_t)y + (size_t)z * WalkHeight] = (uint32_t)(tablesEnd + rows.size());
+            size[(size_t)y + (size_t)z * WalkHeight] = (uint32_t)row.size();
+            rows.insert(rows.end(), row.begin(), row.end());
+        }
+    }
+    for (const std::vector<uint32_t>* table : {&start, &size})
+        for (uint32_t v : *table)
+            file.insert(file.end(), {(unsigned char)(v >> 24), (unsigned char)(v >> 16), (unsigned char)(v >> 8),
+                                     (unsigned char)v});
+    file.insert(file.end(), rows.begin(), rows.end());
+    return file;
+}
+
+// Each walk over the rows, one way or the other, must give the samples and
+// go back to the file about once a window, not once a row. The bounds on
+// the window fills of one channel are worked out by hand: a fill brings at
+// least the window less the longest stored row of new bytes, at most the
+// window; a stored row longer than the window is read alone, every time.
+TEST_F(EdgeCases, ReadAheadWindowsFollowTheWalk)
+{
+    struct Case {
+        const char* name;
+        WalkPicture picture;
+        unsigned window;
+        long fewestFills, mostFills;  // of one channel, in one walk
+    };
+    const Case cases[] = {
+        // Stored rows of 304 bytes, 36,480 a channel: ceil(36480 / 4096) = 9
+        // fills at least, ceil(36480 / (4096 - 304)) + 1 (the first fill of a
+        // channel is placed to end with its first row) = 11 at most.
+        {"run-length 8-bit RGB, stored bottom row first", {true, 1, 3, false, 0}, 4096, 9, 11},
+        // Rows of 608 bytes, 72,960 a channel: ceil(72960 / 8192) = 9 and
+        // ceil(72960 / (8192 - 608)) + 1 = 11.
+        {"run-length 16-bit RGBA, stored top row first", {true, 2, 4, true, 0}, 8192, 9, 11},
+        // Rows of 300 bytes, 36,000 a channel: 9 and ceil(36000 / 3796) + 1 = 11.
+        {"plain 8-bit RGB", {false, 1, 3, false, 0}, 4096, 9, 11},
+        // Every row (600 and 304 bytes) is longer than the window: one read a row.
+        {"plain 16-bit RGB, rows longer than the window", {false, 2, 3, false, 0}, 500, 120, 120},
+        {"run-length 8-bit RGB, rows longer than the window", {true, 1, 3, false, 0}, 200, 120, 120},
+        // Every fourth row is stored in 304 bytes and read alone (30 of them);
+        // the 90 others in 7 bytes, in 30 runs of three between the long
+        // ones, each run needing a fill (one more for the first run
+        // visited): 30 at least, 30 + 30 + 1 = 61 at most.
+        {"run-length 8-bit RGBA, long rows among short ones, stored top row first",
+         {true, 1, 4, true, 4},
+         256,
+         30,
+         61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WalkPicture& p = c.picture;
+        std::string path = Write("walk.rgb", WalkFile(p));
+        Bytes want((size_t)WalkWidth * WalkHeight * p.channels * p.bytes);
+        unsigned char* w = want.data();
+        for (int y = 0; y < WalkHeight; y++)
+            for (int x = 0; x < WalkWidth; x++)
+                for (int z = 0; z < p.channels; z++, w += p.bytes) {
+                    Bytes one;
+                    PutSample(one, p.bytes, WalkSample(p, x, y, z));
+                    memcpy(w, one.data(), one.size());
+                }
+
+        WindowBytesScope window(c.window);
+        for (bool up : {true, false}) {
+            SCOPED_TRACE(up ? "bottom row first" : "top row first");
+            RawImage* raw = RawImageOpen(path.c_str());
+            ASSERT_NE(raw, nullptr);
+            size_t rowBytes = (size_t)WalkWidth * p.channels * p.bytes;
+            Bytes got(want.size());
+            ArmReadLog();
+            for (int k = 0; k < WalkHeight; k++) {
+                int y = up ? k : WalkHeight - 1 - k;
+                ASSERT_TRUE(RawImageGetPixelRow(raw, &got[(size_t)y * rowBytes], y)) << y;
+            }
+            ReadLog reads = DisarmReadLog();
+            RawImageClose(raw);
+            EXPECT_TRUE(got == want);
+            EXPECT_GE(reads.calls, c.fewestFills * p.channels);
+            EXPECT_LE(reads.calls, c.mostFills * p.channels);
+        }
+    }
+}
+
+// Files of other tools, read through windows far smaller than their
+// channels (and than the stored rows of the wide ones), either way up.
+TEST(ForeignFiles, SmallWindowsGiveWhatTheOtherToolDoes)
+{
+    WindowBytesScope window(96);
+    for (const ForeignFixture& c : ForeignFixtures) {
+        SCOPED_TRACE(c.name);
+        std::string base = std::string(READER_FIXTURES) + "/" + c.name;
+        int w, h, d, bytes;
+        Bytes colour, alpha;
+        ASSERT_TRUE(ReadNetpbm(base + ".expect.ppm", &w, &h, &d, &colour, &bytes));
+        if (c.components == 4)
+            ASSERT_TRUE(ReadNetpbm(base + ".expect-alpha.pgm", &w, &h, &d, &alpha, &bytes));
+        const size_t b = (size_t)c.bytes;
+        size_t rowBytes = (size_t)c.width * c.components * b;
+        // The other tools give the top row first.
+        Bytes want;
+        for (int y = c.height - 1; y >= 0; y--)
+            for (size_t k = (size_t)y * c.width; k < (size_t)(y + 1) * c.width; k++)
+                for (int z = 0; z < c.components; z++) {
+                    const unsigned char* sample = z < 3 ? &colour[(3 * k + z) * b] : &alpha[k * b];
+                    want.insert(want.end(), sample, sample + b);
+                }
+        for (bool up : {true, false}) {
+            RawImage* raw = RawImageOpen((base + ".rgb").c_str());
+            ASSERT_NE(raw, nullptr);
+            Bytes got(want.size());
+            for (int k = 0; k < c.height; k++) {
+                int y = up ? k : c.height - 1 - k;
+                ASSERT_TRUE(RawImageGetPixelRow(raw, &got[(size_t)y * rowBytes], y)) << y;
+            }
+            RawImageClose(raw);
+            EXPECT_TRUE(got == want) << (up ? "bottom row first" : "top row first");
+        }
     }
 }
 
@@ -942,6 +1129,67 @@ TEST_F(Refusals_, EachAllocationFailureIsReportedAndCleanedUp)
 // A file that shrinks after it was opened (the open-time checks have
 // passed) makes the row reads come up short. Rows are made longer than
 // stdio's buffer so that row 1 is not already buffered.
+// The opening step checks the row tables of the four channels the loaders
+// and the pixel rows read; a fifth channel's entries are checked when a
+// row of it is asked for, and until then cannot stop the picture loading.
+TEST_F(Refusals_, AFifthChannelsTablesAreCheckedWhenItIsRead)
+{
+    SgiHeader h = Header(1, 2, 1, 5);
+    std::vector<Bytes> rows;
+    for (int z = 0; z < 5; z++)
+        rows.push_back(LiteralRow({(unsigned char)(10 * z), (unsigned char)(10 * z + 1)}));
+    Bytes file = RunLengthFile(h, rows);
+    SetRowSize(file, h, 4, 513);  // sizeX * 256 is 512
+    std::string path = Write("five.rgb", file);
+
+    RGBImage* image = nullptr;
+    Watched w = WatchCall([&] { image = ReadRGBFile(path.c_str()); });
+    ASSERT_NE(image, nullptr) << w.err;
+    EXPECT_EQ(image->components, 5);
+    EXPECT_EQ(Bytes(image->data, image->data + 8), Bytes({0, 10, 20, 30, 1, 11, 21, 31}));
+    free(image->data);
+    free(image);
+
+    RawImage* raw = RawImageOpen(path.c_str());
+    ASSERT_NE(raw, nullptr);
+    EXPECT_TRUE(RawImageGetRow(raw, raw->rowR, 0, 3));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(RawImageGetRow(raw, raw->rowR, 0, 4));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Stored row 0 of channel 4 is longer than 512 bytes\n");
+    RawImageClose(raw);
+}
+
+// The windows are asked for at the first row of pixels, not at open; a
+// refused one is said, the row refused, and a later row may try again.
+TEST_F(Refusals_, AReadAheadWindowNotObtainedRefusesTheRow)
+{
+    WindowBytesScope window(4096);
+    SgiHeader h = Header(0, 2, 1, 3);
+    std::string path = Write("w.rgb", PlainFile(h, {10, 20, 30, 40, 50, 60}));
+    Bytes pixels(6);
+    bool refused = false, read = false;
+    // Opening a plain RGB file asks for the record and four row buffers;
+    // the sixth request is the first channel's window.
+    Watched w = WatchCall(
+        [&] {
+            RawImage* raw = RawImageOpen(path.c_str());
+            if (raw == nullptr)
+                return;
+            refused = !RawImageGetPixelRow(raw, pixels.data(), 0);
+            read = RawImageGetPixelRow(raw, pixels.data(), 0);
+            RawImageClose(raw);
+        },
+        6);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(w.err, "Out of memory!\n");
+    EXPECT_EQ(w.log.refused, 1);
+    EXPECT_TRUE(read) << "a later row tries again";
+    EXPECT_EQ(pixels, Bytes({10, 30, 50, 20, 40, 60}));
+    EXPECT_EQ(w.log.calls, 5 + 1 + 3) << "the open's five, the refused window, then one window a channel";
+    EXPECT_EQ(w.log.live, 0);
+    EXPECT_EQ(w.filesLeftOpen, 0);
+}
+
 TEST_F(Refusals_, RowsCutShortAfterOpening)
 {
     const uint16_t wide = 16384;
@@ -960,24 +1208,29 @@ TEST_F(Refusals_, RowsCutShortAfterOpening)
         {"stored row", RunLengthFile(Header(1, wide, 2, 3), rows), (off_t)(512 + 48 + rows[0].size()),
          "Stored row 1 of channel 0 is cut short\n"},
     };
+    // The row-of-pixels read finds the file as short through its window,
+    // and through the read of a row longer than the window.
+    const unsigned windows[] = {RawImageWindowBytes, 4096};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string path = Write("shrinks.rgb", c.file);
-        int before = OpenFileCount();
-        RawImage* raw = RawImageOpen(path.c_str());
-        ASSERT_NE(raw, nullptr);
-        ASSERT_EQ(truncate(path.c_str(), c.row1 + 5), 0);
-        EXPECT_TRUE(RawImageGetRow(raw, raw->rowR, 0, 0));
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(RawImageGetRow(raw, raw->rowR, 1, 0));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
-        // The row-of-pixels read finds the file as short.
-        Bytes pixels((size_t)wide * 3);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(RawImageGetPixelRow(raw, pixels.data(), 1));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
-        RawImageClose(raw);
-        EXPECT_EQ(OpenFileCount(), before);
+        for (unsigned window : windows) {
+            SCOPED_TRACE(std::string(c.name) + ", window of " + std::to_string(window) + " bytes");
+            WindowBytesScope scope(window);
+            std::string path = Write("shrinks.rgb", c.file);
+            int before = OpenFileCount();
+            RawImage* raw = RawImageOpen(path.c_str());
+            ASSERT_NE(raw, nullptr);
+            ASSERT_EQ(truncate(path.c_str(), c.row1 + 5), 0);
+            EXPECT_TRUE(RawImageGetRow(raw, raw->rowR, 0, 0));
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(RawImageGetRow(raw, raw->rowR, 1, 0));
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+            Bytes pixels((size_t)wide * 3);
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(RawImageGetPixelRow(raw, pixels.data(), 1));
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+            RawImageClose(raw);
+            EXPECT_EQ(OpenFileCount(), before);
+        }
     }
 }
 

@@ -2,7 +2,8 @@
 // width or height, and the frame-rate windows across the wraps of GLUT's
 // int millisecond count (negative after 2^31 ms, back to 0 after 2^32 ms
 // when read unsigned). Expected rotations come from a double-precision
-// trackball written here; expected rates and lines are worked by hand.
+// trackball written here and from the trackball's symmetries; expected
+// rates and lines are worked by hand.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdint.h>
@@ -108,28 +109,60 @@ TEST(EdgeDrag, EveryWindowSizeTurnsTheViewAsTheTrackballSays)
     }
 }
 
-TEST(EdgeDrag, RealWindowSizesNormaliseBitForBitAsBefore)
+// A drag mirrored through the window's centre, pixel p to W - p and H - p,
+// meets the trackball at the negated points, and the trackball is odd in x
+// and y: its rotation keeps z and w and negates x and y. So from a view of
+// no rotation, where composing gives the drag itself, the two views agree
+// to the bit, negated in x and y. A pointer mapped about any other centre
+// (a pixel off, or rounded unevenly) breaks the equality; so does one
+// whose y is not flipped, in the horizontal and vertical drags through the
+// centre, where one axis alone must turn.
+TEST(EdgeDrag, DragsMirroredThroughTheCentreTurnTheViewMirrored)
 {
-    // In a window that has both sizes the pointer maps to (2p - W) / W and
-    // (H - 2p) / H in double, then to float; the trackball given those four
-    // floats must produce the drag exactly.
     for (const DragCase& c : DragCases) {
         if (c.width <= 0 || c.height <= 0)
             continue;
         SCOPED_TRACE(c.name);
+        const DragCase mirrored = { c.name, c.width, c.height, c.width - c.x1, c.height - c.y1, c.width - c.x2,
+                                    c.height - c.y2 };
+        Quaternion views[2];
+        for (int k = 0; k < 2; k++) {
+            StartProgram();
+            AppState.ViewQuat = { 0.0f, 0.0f, 0.0f, 1.0f };
+            Drag(k == 0 ? c : mirrored);
+            views[k] = AppState.ViewQuat;
+        }
+        EXPECT_NE(0.0f, views[0].x + views[0].y) << "the drag turns the view";
+        EXPECT_EQ(-views[0].x, views[1].x);
+        EXPECT_EQ(-views[0].y, views[1].y);
+        EXPECT_EQ(views[0].z, views[1].z);
+        EXPECT_EQ(views[0].w, views[1].w);
+    }
+
+    // Through the centre of an 800 by 500 window: rightwards turns about y
+    // alone, the axis pointing down (the trackball's axis is the end point
+    // crossed with the start); upwards about x alone, the axis pointing right.
+    struct Axis {
+        const char* name;
+        int x2, y2;
+        float Quaternion::*turned;
+        bool positive;
+    };
+    const Axis axes[] = {
+        { "rightwards", 560, 250, &Quaternion::y, false },
+        { "leftwards", 240, 250, &Quaternion::y, true },
+        { "upwards", 400, 150, &Quaternion::x, true },
+        { "downwards", 400, 350, &Quaternion::x, false },
+    };
+    for (const Axis& a : axes) {
+        SCOPED_TRACE(a.name);
         StartProgram();
-        double w = c.width, h = c.height;
-        Quaternion drag;
-        TrackballRotation(drag, (float)((2.0 * c.x1 - w) / w), (float)((h - 2.0 * c.y1) / h),
-                          (float)((2.0 * c.x2 - w) / w), (float)((h - 2.0 * c.y2) / h));
-        Quaternion want = AppState.ViewQuat;
-        ComposeQuats(drag, want, want);
-        TrackballRenormCount = 0;
-        Drag(c);
-        EXPECT_EQ(want.x, AppState.ViewQuat.x);
-        EXPECT_EQ(want.y, AppState.ViewQuat.y);
-        EXPECT_EQ(want.z, AppState.ViewQuat.z);
-        EXPECT_EQ(want.w, AppState.ViewQuat.w);
+        AppState.ViewQuat = { 0.0f, 0.0f, 0.0f, 1.0f };
+        Drag({ a.name, 800, 500, 400, 250, a.x2, a.y2 });
+        const Quaternion& q = AppState.ViewQuat;
+        EXPECT_EQ(0.0f, q.z);
+        EXPECT_EQ(0.0f, a.turned == &Quaternion::y ? q.x : q.y);
+        EXPECT_EQ(a.positive, q.*a.turned > 0.0f) << q.*a.turned;
     }
 }
 

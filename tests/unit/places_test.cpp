@@ -39,7 +39,7 @@ static std::vector<std::string> Listed(const char* executable)
     return std::vector<std::string>(places.Paths, places.Paths + places.Count);
 }
 
-TEST(ImagePlaces, TheInstallPrefixComesBetweenTheOldPathAndTheCurrentDirectory)
+TEST(ImagePlaces, TheInstallPrefixComesBetweenTheFirstPlaceAndTheCurrentDirectory)
 {
     for (const char* prefix : { "/opt/tavolin", "/usr", "/home/someone/.local", "/usr/local", "/a/b/c/d" }) {
         SCOPED_TRACE(prefix);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 
 #include "app.h"
 #include "recorder.h"
@@ -65,20 +66,25 @@ inline void StartProgram(int width = 800, int height = 500)
     rec::ClearGeometry();
 }
 
-// Every field of the program state, compared one by one.
+// Every field of the program state, as a tuple to compare. The bindings
+// name as many fields as AppStateRecord (and its Quaternion) has, so a
+// field added to either stops the tests from compiling until it is named
+// here too: none can go uncompared.
+inline auto StateFields(const AppStateRecord& s)
+{
+    const auto& [windowWidth, windowHeight, windowId, renderStyle, animating, windowVisible, useDisplayLists, showBox,
+                 showInfo, showBlock, viewQuat, viewDistance, dragRotate, dragZoom, dragStartX, dragStartY, dragStartDistance,
+                 engineIndex, crankAngle, textureId, infoTime, infoFrames, infoFps, reportTime, reportFrames] = s;
+    const auto& [quatX, quatY, quatZ, quatW] = viewQuat;
+    return std::tie(windowWidth, windowHeight, windowId, renderStyle, animating, windowVisible, useDisplayLists, showBox,
+                    showInfo, showBlock, quatX, quatY, quatZ, quatW, viewDistance, dragRotate, dragZoom, dragStartX, dragStartY,
+                    dragStartDistance, engineIndex, crankAngle, textureId, infoTime, infoFrames, infoFps, reportTime,
+                    reportFrames);
+}
+
 inline bool SameState(const AppStateRecord& a, const AppStateRecord& b)
 {
-    return a.WindowWidth == b.WindowWidth && a.WindowHeight == b.WindowHeight && a.WindowId == b.WindowId &&
-           a.RenderStyle == b.RenderStyle && a.Animating == b.Animating && a.UseDisplayLists == b.UseDisplayLists &&
-           a.ShowBox == b.ShowBox && a.ShowInfo == b.ShowInfo && a.ShowBlock == b.ShowBlock &&
-           a.WindowVisible == b.WindowVisible &&
-           a.ViewQuat.x == b.ViewQuat.x && a.ViewQuat.y == b.ViewQuat.y && a.ViewQuat.z == b.ViewQuat.z &&
-           a.ViewQuat.w == b.ViewQuat.w && a.ViewDistance == b.ViewDistance && a.DragRotate == b.DragRotate &&
-           a.DragZoom == b.DragZoom && a.DragStartX == b.DragStartX && a.DragStartY == b.DragStartY &&
-           a.DragStartDistance == b.DragStartDistance && a.EngineIndex == b.EngineIndex &&
-           a.CrankAngle == b.CrankAngle && a.TextureId == b.TextureId && a.InfoTime == b.InfoTime &&
-           a.InfoFrames == b.InfoFrames && a.InfoFps == b.InfoFps && a.ReportTime == b.ReportTime &&
-           a.ReportFrames == b.ReportFrames;
+    return StateFields(a) == StateFields(b);
 }
 
 #endif

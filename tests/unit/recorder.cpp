@@ -3,10 +3,14 @@
 #include "recorder.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <memory>
+#include <utility>
+
+#include <gtest/gtest.h>
 
 #include "app.h"
 #include "engines.h"
@@ -532,12 +536,55 @@ static const Entry Entries[] = {
     ENTRY("glRasterPos2f", RecRasterPos2f),
 };
 
+// A GL entry point the program loads but the recorder lacks gets a stand-in
+// that fails the test by the call's name, where a null pointer would end
+// the whole tier at the call with no word. Each name keeps its slot across
+// the many loads of a run; the stand-in returns 0 (of an integer or pointer
+// result) so the test goes on to report. The slots outnumber the names
+// glad looks up.
+static const int MissingSlots = 512;
+static std::string MissingNames[MissingSlots];
+static int MissingCount = 0;
+
+static intptr_t MissingCall(int slot)
+{
+    ADD_FAILURE() << "The program called " << MissingNames[slot]
+                  << ", which the recording layer does not have: add it to Entries in recorder.cpp";
+    R.log.push_back(MissingNames[slot]);
+    return 0;
+}
+
+template <int Slot>
+static intptr_t GLAPIENTRY Missing()
+{
+    return MissingCall(Slot);
+}
+
+template <int... Slot>
+static std::array<GLADapiproc, sizeof...(Slot)> MissingProcs(std::integer_sequence<int, Slot...>)
+{
+    return { { (GLADapiproc)&Missing<Slot>... } };
+}
+
+static GLADapiproc MissingProc(const char* name)
+{
+    static const std::array<GLADapiproc, MissingSlots> procs =
+        MissingProcs(std::make_integer_sequence<int, MissingSlots>());
+    for (int i = 0; i < MissingCount; i++)
+        if (MissingNames[i] == name)
+            return procs[i];
+    if (MissingCount == MissingSlots)
+        return nullptr;
+    MissingNames[MissingCount] = name;
+    return procs[MissingCount++];
+}
+
 static GLADapiproc Lookup(const char* name)
 {
     for (const Entry& e : Entries)
         if (strcmp(e.name, name) == 0)
             return e.proc;
-    return nullptr;
+    return MissingProc(name);
 }
 
 void LoadPointers()

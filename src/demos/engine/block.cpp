@@ -3,11 +3,10 @@
 // one box with a row of bores. Blending, culling and depth writes belong
 // to the frame display, not to these drawers.
 #include "parts.h"
+#include "pi.h"
 
 #include <assert.h>
 #include <math.h>
-
-static const double Pi = 3.141592653589793;
 
 static const int BoreSlices = 30, BoreStacks = 4;
 static const int HoleStep = 5;  // degrees between the vertices round a hole

@@ -2,11 +2,10 @@
 // fixed (single unless marked double) so that the same crank angle always
 // gives the same picture, bit for bit, on every compiler.
 #include "engines.h"
+#include "pi.h"
 
 #include <assert.h>
 #include <math.h>
-
-static const double Pi = 3.141592653589793;
 
 Engine Engines[EngineCount] = {
     { "V-6", 6, 3, 90.0f, 0.5f, 0.6f, 0.1f, 0.5f, 0.2f, 0.25f, 0.3f, 0.4f, 1.5f, 0.1f, 0, 0, 0, 0 },

@@ -3,11 +3,10 @@
 // and depend on nothing but their arguments: that is what lets the display
 // lists hold them unchanged.
 #include "parts.h"
+#include "pi.h"
 
 #include <assert.h>
 #include <math.h>
-
-static const double Pi = 3.141592653589793;
 
 GLUquadric* Q = nullptr;
 

@@ -1,11 +1,8 @@
 // The reflection texture, the three rendering styles and the display lists.
 // Style state is set once when the style changes, never per frame; the
 // lists hold geometry only, so a style applies to them at once.
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
 
 #include "app.h"
 #include "engines.h"
@@ -16,113 +13,6 @@ static const GLfloat AmbientPlain[4] = { 0.2f, 0.2f, 0.2f, 1.0f };
 static const GLfloat AmbientReflective[4] = { 0.4f, 0.4f, 0.4f, 1.0f };
 static const GLfloat WireframeLineWidth = 1.5f;
 static const int StyleCount = 3;
-
-// The install layout, from the build configuration: the data directory as
-// seen from the directory of the executables, and as configured.
-#ifndef ENGINE_DATA_FROM_BIN
-#define ENGINE_DATA_FROM_BIN "../share"
-#endif
-#ifndef ENGINE_DATA_DIR
-#define ENGINE_DATA_DIR "/usr/local/share"
-#endif
-static const char ReflectionImageName[] = "tavolin/reflect.rgb";  // under the data directory
-
-// Appends the components of path to out (of size bytes, holding an
-// absolute path), dropping "." and taking out a component for each "..".
-// Lexical, which is exact for the executable's directory: the kernel gives
-// it with every link resolved.
-static bool AppendComponents(char* out, size_t size, const char* path)
-{
-    size_t length = strlen(out);
-    while (*path != '\0') {
-        while (*path == '/')
-            path++;
-        const char* end = path;
-        while (*end != '\0' && *end != '/')
-            end++;
-        size_t n = (size_t)(end - path);
-        if (n == 2 && path[0] == '.' && path[1] == '.') {
-            while (length > 0 && out[length - 1] != '/')
-                length--;
-            if (length > 0)
-                length--;
-        } else if (n > 0 && !(n == 1 && path[0] == '.')) {
-            if (length + 1 + n >= size)
-                return false;
-            out[length++] = '/';
-            memcpy(out + length, path, n);
-            length += n;
-        }
-        out[length] = '\0';
-        path = end;
-    }
-    return true;
-}
-
-static void AddPlace(ImagePlaces* places, const char* path)
-{
-    for (int i = 0; i < places->Count; i++)
-        if (strcmp(places->Paths[i], path) == 0)
-            return;
-    snprintf(places->Paths[places->Count++], sizeof places->Paths[0], "%s", path);
-}
-
-void ListReflectionImagePlaces(const char* executable, ImagePlaces* places)
-{
-    places->Count = 0;
-    AddPlace(places, ReflectionImagePath);
-
-    char path[sizeof places->Paths[0]] = "";
-    bool made;
-    const char* slash = executable != nullptr && executable[0] == '/' ? strrchr(executable, '/') : nullptr;
-    if (slash != nullptr && (size_t)(slash - executable) < sizeof path) {
-        char dir[sizeof path];
-        memcpy(dir, executable, (size_t)(slash - executable));
-        dir[slash - executable] = '\0';
-        made = AppendComponents(path, sizeof path, dir) && AppendComponents(path, sizeof path, ENGINE_DATA_FROM_BIN);
-    } else {
-        made = AppendComponents(path, sizeof path, ENGINE_DATA_DIR);
-    }
-    if (made && AppendComponents(path, sizeof path, ReflectionImageName))
-        AddPlace(places, path);
-
-    const char* name = strrchr(ReflectionImagePath, '/');
-    snprintf(path, sizeof path, "./%s", name != nullptr ? name + 1 : ReflectionImagePath);
-    AddPlace(places, path);
-}
-
-int LoadFirstImage(const ImagePlaces* places)
-{
-    int missing[MaxImagePlaces];
-    for (int i = 0; i < places->Count; i++) {
-        FILE* file = fopen(places->Paths[i], "rb");
-        if (file == nullptr) {
-            missing[i] = errno;
-            continue;
-        }
-        fclose(file);
-        if (LoadRGBMipmaps(places->Paths[i], GL_RGB))
-            return i;
-        for (int k = 0; k < i; k++)
-            fprintf(stderr, "%s: %s\n", places->Paths[k], strerror(missing[k]));
-        fprintf(stderr, "%s: found, but not a reflection image that can be used\n", places->Paths[i]);
-        return -1;
-    }
-    for (int k = 0; k < places->Count; k++)
-        fprintf(stderr, "%s: %s\n", places->Paths[k], strerror(missing[k]));
-    fprintf(stderr, "File not found\n");
-    return -1;
-}
-
-// The executable as the kernel knows it, or null.
-static const char* ExecutablePath(char* path, size_t size)
-{
-    ssize_t length = readlink("/proc/self/exe", path, size - 1);
-    if (length <= 0 || (size_t)length >= size - 1)
-        return nullptr;
-    path[length] = '\0';
-    return path;
-}
 
 void InitReflectionTexture()
 {
