@@ -4,6 +4,8 @@
 // no names left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app.h"
 #include "engines.h"
 #include "geometry.h"
