@@ -36,7 +36,7 @@ fi
 
 # ---- the files and their places ----
 expected=("$BINDIR/engine" "$BINDIR/rgbtool" "$IMAGE"
-  "$MANDIR/man6/engine.6" "$MANDIR/man1/rgbtool.1" "$DESKTOP" "$METAINFO")
+  "$MANDIR/man1/engine.1" "$MANDIR/man1/rgbtool.1" "$DESKTOP" "$METAINFO")
 for size in $ICON_SIZES; do
   expected+=("$(icon "$size")")
 done
@@ -53,7 +53,7 @@ done
 check_eq "rgbtool reads the installed image" "size: 256 x 256 x 3" "$(grep '^size:' "$WORK/info.txt")"
 
 # ---- manual pages: found by name under the prefix, no warning ----
-for page in "6 engine" "1 rgbtool"; do
+for page in "1 engine" "1 rgbtool"; do
   read -r section name <<<"$page"
   LC_ALL=C.UTF-8 MANWIDTH=80 MANPATH="$PREFIX/$MANDIR" man --warnings "$section" "$name" \
     >"$WORK/man-$name.txt" 2>"$WORK/man-$name.err"
@@ -64,7 +64,7 @@ for page in "6 engine" "1 rgbtool"; do
     "$(awk 'named { print $1; exit } /^NAME$/ { named = 1 }' "$WORK/man-$name.txt")"
 done
 for heading in SYNOPSIS DESCRIPTION KEYS "MOUSE AND MENU" FILES "EXIT STATUS" "SEE ALSO"; do
-  grep -qx "$heading" "$WORK/man-engine.txt" || fail "engine(6) has no $heading section"
+  grep -qx "$heading" "$WORK/man-engine.txt" || fail "engine(1) has no $heading section"
 done
 
 # ---- the desktop entry and the metainfo ----

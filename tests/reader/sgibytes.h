@@ -4,7 +4,9 @@
 #ifndef TAVOLIN_TEST_SGIBYTES_H
 #define TAVOLIN_TEST_SGIBYTES_H
 
+#include <stddef.h>
 #include <stdint.h>
+
 #include <string>
 #include <vector>
 

@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <string>
+
 namespace {
 
 Bytes Pixels(int width, int height, int z)

@@ -3,8 +3,11 @@
 // and the translucent block over the parts.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <vector>
 
 #include "glinc.h"

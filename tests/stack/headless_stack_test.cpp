@@ -11,6 +11,8 @@
 #include <EGL/egl.h>
 #include <GL/freeglut.h>
 
+#include <string>
+
 typedef void(APIENTRYP ClearColorProc)(GLfloat, GLfloat, GLfloat, GLfloat);
 typedef void(APIENTRYP ClearProc)(GLbitfield);
 typedef void(APIENTRYP GetIntegervProc)(GLenum, GLint*);

@@ -4,6 +4,12 @@
 // chain of the reflection texture.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
 
 #include "glinc.h"
 #include "probes.h"

@@ -3,6 +3,12 @@
 // every face is wound counter-clockwise seen from outside the section.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stddef.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
 
 #include "engines.h"
 #include "geometry.h"

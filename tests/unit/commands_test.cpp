@@ -3,6 +3,13 @@
 // arithmetic.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app.h"
 #include "engines.h"

@@ -4,8 +4,15 @@
 // block pass's state, the information line and the console line.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdint.h>
+#include <string.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app.h"
 #include "engines.h"

@@ -2,6 +2,7 @@
 #include "geometry.h"
 
 #include <math.h>
+#include <stddef.h>
 
 Vec Sub(const Vec& a, const Vec& b)
 {

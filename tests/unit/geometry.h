@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "recorder.h"
 
 typedef std::array<double, 3> Vec;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <string>
+
 #include "engines.h"
 
 TEST(Engines, TableHoldsTheThreeEngines)

@@ -3,6 +3,12 @@
 // and which way they face, and what the drawers must leave alone.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stddef.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
 
 #include "engines.h"
 #include "geometry.h"

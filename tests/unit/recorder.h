@@ -9,11 +9,14 @@
 
 #include "glinc.h"
 
+#include <stddef.h>
+
 #include <array>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The recording quadric: just the settings its surfaces are drawn with.

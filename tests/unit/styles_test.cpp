@@ -3,6 +3,14 @@
 // by the frame, deleted to the last name, and refused cleanly when GL has
 // no names left.
 #include <gtest/gtest.h>
+#include <stddef.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "app.h"
 #include "engines.h"
