@@ -91,6 +91,41 @@ bool DrawAndReadFrame(unsigned char* rgb, int width, int height)
     return Captured;
 }
 
+bool DrawAndReadParts(unsigned char* rgb, int width, int height, const unsigned char (*colours)[3])
+{
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    // Smooth lines unblended would write their whole fringe in the part's
+    // colour; aliased, a line marks the pixels it covers most.
+    glDisable(GL_LINE_SMOOTH);
+    const unsigned char* background = colours[PartBackground];
+    glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 0.0f);
+    // The rates as the frame had them: the line reads 0 again, and no
+    // console report falls between the two.
+    const AppStateRecord rates = AppState;
+    AppState.InfoTime = -1.0;
+    AppState.InfoFrames = 0;
+    AppState.ReportTime = glutGet(GLUT_ELAPSED_TIME);
+    AppState.ReportFrames = 0;
+
+    FlatPartColours = colours;
+    bool drawn = DrawAndReadFrame(rgb, width, height);
+    FlatPartColours = nullptr;
+
+    AppState.InfoTime = rates.InfoTime;
+    AppState.InfoFrames = rates.InfoFrames;
+    AppState.InfoFps = rates.InfoFps;
+    AppState.ReportTime = rates.ReportTime;
+    AppState.ReportFrames = rates.ReportFrames;
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    glPopAttrib();
+    return drawn;
+}
+
 void StopFrameHarness()
 {
     if (!Started)

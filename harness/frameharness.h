@@ -18,6 +18,13 @@ bool StartFrameHarness(int* argc, char** argv, int width, int height, double sec
 // the swap. False when the display handler never reached the swap.
 bool DrawAndReadFrame(unsigned char* rgb, int width, int height);
 
+// Draws the same frame again with each part of it in the flat colour
+// colours[part] (FramePart in app.h), the background cleared to its own,
+// with no lighting, texturing, blending or line smoothing, and reads it as
+// DrawAndReadFrame does. The GL state and the information line's rate
+// are as they were before. False when the swap was never reached.
+bool DrawAndReadParts(unsigned char* rgb, int width, int height, const unsigned char (*colours)[3]);
+
 // Deletes the display lists and destroys the window, which takes the
 // driver's context and buffers with it; nothing when it was never started.
 void StopFrameHarness();

@@ -8,8 +8,6 @@
 // Every GL entry point, its own and the demo's, comes from libEGL's
 // eglGetProcAddress, so a preloaded wrapper of it sees them all. The
 // information line's font is freeglut's own, read from its library.
-#include <dlfcn.h>
-#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,6 +17,8 @@
 #include <EGL/eglext.h>
 #include <GL/freeglut.h>
 #include <GL/glext.h>
+
+#include "bitmapfont.h"
 
 // The GL 1.1 calls of the stand-in itself, typed here: glext.h types only
 // the later ones.
@@ -50,21 +50,6 @@ struct GlCalls {
     PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus;
 };
 
-// The part of freeglut's font record that its bitmap fonts share: each
-// character is its width in pixels, then Height rows of one byte each,
-// bottom row first.
-struct FreeglutFont {
-    const char* Name;
-    int Quantity;
-    int Height;
-    const GLubyte** Characters;
-    float XOrig, YOrig;
-};
-
-// freeglut's library names, newest first; the font data needs no glutInit
-// and no X connection.
-static const char* const FreeglutLibraries[] = { "libglut.so.3.12", "libglut.so.3" };
-
 // The address the demo passes as GLUT_BITMAP_8_BY_13.
 void* glutBitmap8By13 = nullptr;
 
@@ -94,7 +79,6 @@ static struct {
     int Menus = 0;  // menus made; the current one is the last
     int MenuEntries = 0;
 
-    void* FontLibrary = nullptr;
     const FreeglutFont* Font = nullptr;
 } Headless;
 
@@ -386,9 +370,8 @@ void glutDestroyWindow(int window)
     Headless.Window = 0;
     Headless.Width = Headless.Height = 0;
     Headless.ReshapePending = Headless.VisibilityPending = Headless.RedisplayPending = false;
-    if (Headless.FontLibrary != nullptr) {
-        dlclose(Headless.FontLibrary);
-        Headless.FontLibrary = nullptr;
+    if (Headless.Font != nullptr) {
+        CloseFreeglutFont();
         Headless.Font = nullptr;
     }
 }
@@ -545,41 +528,16 @@ GLUTproc glutGetProcAddress(const char* name)
     return (GLUTproc)eglGetProcAddress(name);
 }
 
-// freeglut's 8x13 font record, checked for the layout this file assumes
-// before a glyph of it is drawn.
+// freeglut's 8x13 font, checked for the layout bitmapfont.h assumes before
+// a glyph of it is drawn.
 static const FreeglutFont* LoadFreeglutFont()
 {
-    const char* why = nullptr;
-    void* library = nullptr;
-    for (const char* name : FreeglutLibraries)
-        if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr)
-            break;
-    if (library == nullptr) {
-        fprintf(stderr, "headless GLUT: cannot open freeglut for its 8x13 font (%s)\n", dlerror());
+    char why[300];
+    const FreeglutFont* font = OpenFreeglutFont(why, (int)sizeof why);
+    if (font == nullptr) {
+        fprintf(stderr, "headless GLUT: %s\n", why);
         exit(1);
     }
-    const FreeglutFont* font = (const FreeglutFont*)dlsym(library, "fgFontFixed8x13");
-    if (font == nullptr)
-        why = "it has no fgFontFixed8x13";
-    else if (font->Name == nullptr || strstr(font->Name, "-fixed-") == nullptr || strstr(font->Name, "-13-") == nullptr)
-        why = "its fgFontFixed8x13 is not named as a fixed 13-pixel font";
-    else if (font->Quantity != 256)
-        why = "its fgFontFixed8x13 does not hold 256 characters";
-    else if (font->Height < 13 || font->Height > 16)
-        why = "its fgFontFixed8x13 is not 13 to 16 rows high";
-    else if (!(fabsf(font->XOrig) <= 8.0f && fabsf(font->YOrig) <= 8.0f))
-        why = "its fgFontFixed8x13 has no sensible origin";
-    else if (font->Characters == nullptr)
-        why = "its fgFontFixed8x13 has no characters";
-    for (int c = 1; c < 256 && why == nullptr; c++)
-        if (font->Characters[c] != nullptr && font->Characters[c][0] > 8)
-            why = "a character of its fgFontFixed8x13 is wider than 8 pixels";
-    if (why != nullptr) {
-        fprintf(stderr, "headless GLUT: freeglut's 8x13 font is not laid out as expected: %s\n", why);
-        dlclose(library);
-        exit(1);
-    }
-    Headless.FontLibrary = library;
     return font;
 }
 

@@ -31,7 +31,8 @@ enum { Flag, Integer, Number, TwoNumbers };
 
 enum {
     S_AliasedLines, S_WidthsDown, S_WidthsUp, S_Shift, S_Levels, S_Alpha, S_Texels, S_LodBias, S_FaultDiffuse,
-    S_FaultWalls, S_FaultRings, S_FaultFlip, S_FaultFill, S_FaultDiagonals, S_FaultColour, S_FaultTint, S_Count
+    S_Rgb565, S_Rgb565Truncated, S_Texture5, S_FaultWalls, S_FaultRings, S_FaultFlip, S_FaultFill, S_FaultDiagonals,
+    S_FaultColour, S_FaultTint, S_FaultMirror, S_FaultTextRight, S_FaultFps, S_FaultModeName, S_Count
 };
 
 /* In the order of the enum above. counted: the name of its count in the
@@ -51,6 +52,11 @@ static const struct {
     { "texels", Integer, "texels", "the texture image N levels off, up and down in a checkerboard" },
     { "lod-bias", Number, "lod-bias", "a texture level-of-detail bias of B" },
     { "fault-diffuse", Flag, "fault-diffuse", "the light's diffuse 0.6 instead of 0.7" },
+    { "rgb565", Flag, "rgb565",
+      "a 16-bit (5-6-5) framebuffer: pixels read back rounded to 5, 6 and 5 bits, GL_*_BITS 5, 6, 5 and 0" },
+    { "rgb565-truncated", Flag, "rgb565", "the same 5-6-5 framebuffer, its colours truncated instead of rounded" },
+    { "texture-5bit", Flag, "texture-5bit",
+      "the texture image stored at 5 bits a channel, GL_TEXTURE_*_SIZE 5" },
     { "fault-walls", Flag, "fault-walls", "the box walls (0.4, 0.5, 0.6) instead of (0.4, 0.4, 0.6)" },
     { "fault-rings", Flag, "fault-rings", "cylinders of 4 stacks drawn with 2" },
     { "fault-flip", Flag, "fault-flip", "the texture image upside down" },
@@ -61,6 +67,11 @@ static const struct {
       "glColor4fv ignored: the parts' current colour is never set, which only the unlit (wireframe) style shows" },
     { "fault-tint", Flag, "fault-tint",
       "glColor4fv's blue 0.1 high: the parts' current colour a little off, the materials right" },
+    { "fault-mirror", Flag, "fault-mirror", "glBitmap's images drawn mirrored: every glyph the wrong way round" },
+    { "fault-text-right", Integer, "fault-text-right", "glWindowPos2i N pixels to the right: the text moved" },
+    { "fault-fps", Flag, "fault-fps", "the glyphs of F, P and S drawn as f, p and s: \"fps\" in place of \"FPS\"" },
+    { "fault-mode-name", Flag, "fault-mode-name",
+      "the glyphs of \"Display Lists\" drawn as \"Immediate mode\": the wrong mode named" },
 };
 static const char* const Arguments[] = { "", ":N", ":B", ":DX:DY" };
 
@@ -164,12 +175,14 @@ static int On(int which)
 enum {
     P_Enable, P_LineWidth, P_Frustum, P_MultMatrixf, P_GetIntegerv, P_Color3f, P_Color3fv, P_Color4f, P_Color4fv,
     P_Materialfv, P_Lightfv, P_LightModelfv, P_PolygonMode, P_Begin, P_End, P_Vertex2f, P_Vertex3f, P_Vertex3fv,
-    P_Normal3f, P_Normal3fv, P_TexEnvf, P_Count
+    P_Normal3f, P_Normal3fv, P_TexEnvf, P_ReadPixels, P_GetTexLevelParameteriv, P_WindowPos2i, P_WindowPos2iARB,
+    P_Bitmap, P_Count
 };
 static const char* const ProcNames[P_Count] = {
     "glEnable", "glLineWidth", "glFrustum", "glMultMatrixf", "glGetIntegerv", "glColor3f", "glColor3fv", "glColor4f",
     "glColor4fv", "glMaterialfv", "glLightfv", "glLightModelfv", "glPolygonMode", "glBegin", "glEnd", "glVertex2f",
-    "glVertex3f", "glVertex3fv", "glNormal3f", "glNormal3fv", "glTexEnvf",
+    "glVertex3f", "glVertex3fv", "glNormal3f", "glNormal3fv", "glTexEnvf", "glReadPixels", "glGetTexLevelParameteriv",
+    "glWindowPos2i", "glWindowPos2iARB", "glBitmap",
 };
 static Proc Real[P_Count];
 static Proc (*RealGlxArb)(const GLubyte*);
@@ -445,6 +458,190 @@ void glNormal3fv(const GLfloat* v)
     REAL(Normal3fv, void (*)(const GLfloat*))(v);
 }
 
+/* A 16-bit framebuffer: each channel stored in 5 or 6 bits, rounded to
+ * the nearest (or truncated, which GL's dithering rule allows), and read
+ * back as a 16-bit visual gives its bits, repeated to fill the byte. */
+static int Framebuffer565(void)
+{
+    Parse();
+    return On(S_Rgb565) || On(S_Rgb565Truncated);
+}
+
+static unsigned char Stored(unsigned char v, int bits, int truncated)
+{
+    int top = (1 << bits) - 1;
+    int k = truncated ? v * top / 255 : (v * top + 127) / 255;
+    return (unsigned char)((k << (8 - bits)) | (k >> (2 * bits - 8)));
+}
+
+void glGetIntegerv(GLenum pname, GLint* v)
+{
+    REAL(GetIntegerv, void (*)(GLenum, GLint*))(pname, v);
+    if (!Framebuffer565())
+        return;
+    if (pname == GL_RED_BITS || pname == GL_BLUE_BITS)
+        *v = 5;
+    else if (pname == GL_GREEN_BITS)
+        *v = 6;
+    else if (pname == GL_ALPHA_BITS)
+        *v = 0;
+}
+
+void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels)
+{
+    REAL(ReadPixels, void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))(x, y, width, height, format,
+                                                                                    type, pixels);
+    if (!Framebuffer565() || type != GL_UNSIGNED_BYTE || (format != GL_RGB && format != GL_RGBA) || width <= 0 ||
+        height <= 0 || pixels == NULL)
+        return;
+    GLint alignment = 4, length = 0;
+    REAL(GetIntegerv, void (*)(GLenum, GLint*))(GL_PACK_ALIGNMENT, &alignment);
+    REAL(GetIntegerv, void (*)(GLenum, GLint*))(GL_PACK_ROW_LENGTH, &length);
+    int channels = format == GL_RGBA ? 4 : 3;
+    size_t row = (size_t)(length > 0 ? length : width) * channels;
+    if (alignment > 1)
+        row = (row + alignment - 1) / alignment * alignment;
+    static const int Bits[4] = { 5, 6, 5, 8 };
+    int truncated = On(S_Rgb565Truncated);
+    for (GLsizei j = 0; j < height; j++) {
+        unsigned char* p = (unsigned char*)pixels + row * j;
+        for (GLsizei i = 0; i < width; i++)
+            for (int c = 0; c < channels; c++)
+                if (c < 3)
+                    p[i * channels + c] = Stored(p[i * channels + c], Bits[c], truncated);
+                else
+                    p[i * channels + c] = 255;  /* no alpha bits: alpha reads as one */
+    }
+    Changed[truncated ? S_Rgb565Truncated : S_Rgb565]++;
+}
+
+/* The texture's precision as the GL chose it for the image of 5 bits a
+ * channel (texture-5bit). */
+void glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* v)
+{
+    REAL(GetTexLevelParameteriv, void (*)(GLenum, GLint, GLenum, GLint*))(target, level, pname, v);
+    Parse();
+    if (On(S_Texture5) && (pname == GL_TEXTURE_RED_SIZE || pname == GL_TEXTURE_GREEN_SIZE ||
+                           pname == GL_TEXTURE_BLUE_SIZE || pname == GL_TEXTURE_ALPHA_SIZE) && *v > 5)
+        *v = 5;
+}
+
+/* The text: freeglut's glutBitmapCharacter hands glBitmap a pointer into
+ * its 8x13 font, so the font's own table says which character a glyph is,
+ * and gives the glyphs drawn in its place. */
+struct FreeglutFont {
+    const char* name;
+    int quantity;
+    int height;
+    const GLubyte** characters;
+    float xorig, yorig;
+};
+static void* FontLibrary;
+static const struct FreeglutFont* Font;
+
+static const struct FreeglutFont* OpenFont(void)
+{
+    if (Font != NULL)
+        return Font;
+    static const char* const Libraries[] = { "libglut.so.3.12", "libglut.so.3" };
+    for (size_t i = 0; i < sizeof Libraries / sizeof Libraries[0] && FontLibrary == NULL; i++)
+        FontLibrary = dlopen(Libraries[i], RTLD_NOW | RTLD_LOCAL);
+    if (FontLibrary != NULL)
+        Font = (const struct FreeglutFont*)dlsym(FontLibrary, "fgFontFixed8x13");
+    if (Font == NULL || Font->quantity != 256 || Font->characters == NULL) {
+        fprintf(stderr, "glsim: the text faults need freeglut's fgFontFixed8x13\n");
+        exit(2);
+    }
+    return Font;
+}
+
+__attribute__((destructor)) static void CloseFont(void)
+{
+    if (FontLibrary != NULL)
+        dlclose(FontLibrary);
+    FontLibrary = NULL;
+    Font = NULL;
+}
+
+static int CharacterOf(const GLubyte* bitmap)
+{
+    const struct FreeglutFont* font = OpenFont();
+    for (int c = 1; c < 256; c++)
+        if (font->characters[c] != NULL && font->characters[c] + 1 == bitmap)
+            return c;
+    return 0;
+}
+
+typedef void (*BitmapProc)(GLsizei, GLsizei, GLfloat, GLfloat, GLfloat, GLfloat, const GLubyte*);
+
+static void Glyph(int c, GLfloat xorig, GLfloat yorig)
+{
+    const GLubyte* glyph = OpenFont()->characters[c];
+    if (glyph != NULL)
+        REAL(Bitmap, BitmapProc)(glyph[0], OpenFont()->height, xorig, yorig, (GLfloat)glyph[0], 0.0f, glyph + 1);
+}
+
+void glBitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove, GLfloat ymove,
+              const GLubyte* bitmap)
+{
+    /* Glyphs of "Display Lists" still to leave out after "Immediate mode"
+     * was drawn in their place. */
+    static int skipping;
+    Parse();
+    int c = (On(S_FaultFps) || On(S_FaultModeName)) && bitmap != NULL ? CharacterOf(bitmap) : 0;
+    if (skipping > 0) {
+        skipping--;
+        return;
+    }
+    if (On(S_FaultModeName) && c == 'D') {
+        for (const char* name = "Immediate mode"; *name != '\0'; name++)
+            Glyph((unsigned char)*name, xorig, yorig);
+        skipping = (int)strlen("isplay Lists");
+        Changed[S_FaultModeName]++;
+        return;
+    }
+    if (On(S_FaultFps) && (c == 'F' || c == 'P' || c == 'S')) {
+        Glyph(c - 'A' + 'a', xorig, yorig);
+        Changed[S_FaultFps]++;
+        return;
+    }
+    if (On(S_FaultMirror) && width > 0 && width <= 8 && height > 0 && height <= 64 && bitmap != NULL) {
+        /* One byte a row, as freeglut's glyphs come (unpack alignment 1). */
+        GLubyte mirrored[64];
+        for (GLsizei row = 0; row < height; row++) {
+            GLubyte m = 0;
+            for (int bit = 0; bit < width; bit++)
+                if (bitmap[row] & (0x80 >> bit))
+                    m |= (GLubyte)(0x80 >> (width - 1 - bit));
+            mirrored[row] = m;
+        }
+        REAL(Bitmap, BitmapProc)(width, height, xorig, yorig, xmove, ymove, mirrored);
+        Changed[S_FaultMirror]++;
+        return;
+    }
+    REAL(Bitmap, BitmapProc)(width, height, xorig, yorig, xmove, ymove, bitmap);
+}
+
+void glWindowPos2i(GLint x, GLint y)
+{
+    Parse();
+    if (Given[S_FaultTextRight].n) {
+        x += Given[S_FaultTextRight].n;
+        Changed[S_FaultTextRight]++;
+    }
+    REAL(WindowPos2i, void (*)(GLint, GLint))(x, y);
+}
+
+void glWindowPos2iARB(GLint x, GLint y)
+{
+    Parse();
+    if (Given[S_FaultTextRight].n) {
+        x += Given[S_FaultTextRight].n;
+        Changed[S_FaultTextRight]++;
+    }
+    REAL(WindowPos2iARB, void (*)(GLint, GLint))(x, y);
+}
+
 /* GLU, called by name. */
 
 void gluCylinder(GLUquadric* q, GLdouble base, GLdouble top, GLdouble height, GLint slices, GLint stacks)
@@ -477,7 +674,8 @@ GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsi
                                                                                            "gluBuild2DMipmaps");
     Parse();
     int channels = format == GL_RGBA ? 4 : format == GL_RGB ? 3 : format == GL_LUMINANCE_ALPHA ? 2 : 1;
-    if ((!On(S_FaultFlip) && !Given[S_Texels].n) || type != GL_UNSIGNED_BYTE || width <= 0 || height <= 0) {
+    if ((!On(S_FaultFlip) && !Given[S_Texels].n && !On(S_Texture5)) || type != GL_UNSIGNED_BYTE || width <= 0 ||
+        height <= 0) {
         GLint status = real(target, internalFormat, width, height, format, type, data);
         SetLodBias();
         return status;
@@ -498,6 +696,9 @@ GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsi
                     int v = to[x * channels + c] + ((x + y) % 2 ? Given[S_Texels].n : -Given[S_Texels].n);
                     to[x * channels + c] = (unsigned char)(v < 0 ? 0 : v > 255 ? 255 : v);
                 }
+        if (On(S_Texture5))
+            for (GLsizei x = 0; x < width * channels; x++)
+                to[x] = Stored(to[x], 5, 0);
     }
     GLint status = real(target, internalFormat, width, height, format, type, copy);
     free(copy);
@@ -505,6 +706,8 @@ GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsi
         Changed[S_FaultFlip]++;
     if (Given[S_Texels].n)
         Changed[S_Texels]++;
+    if (On(S_Texture5))
+        Changed[S_Texture5]++;
     SetLodBias();
     return status;
 }
@@ -531,6 +734,12 @@ static const struct WrappedProc Wrappers[] = {
     WRAPPED(Vertex3fv),
     WRAPPED(Normal3f),
     WRAPPED(Normal3fv),
+    WRAPPED(GetIntegerv),
+    WRAPPED(ReadPixels),
+    WRAPPED(GetTexLevelParameteriv),
+    WRAPPED(WindowPos2i),
+    WRAPPED(WindowPos2iARB),
+    WRAPPED(Bitmap),
 };
 
 static Proc Wrap(const char* name, Proc real)

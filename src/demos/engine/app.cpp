@@ -48,11 +48,16 @@ static const GLfloat BoxWalls[12][3] = {
     { -3.0f, -1.0f, -4.01f }, { 3.0f, -1.0f, -4.01f }, { 3.0f, 3.0f, -4.01f }, { -3.0f, 3.0f, -4.01f },
 };
 
-// Where the information line's raster position goes, in window pixels.
-static const int InfoX = 10, InfoY = 10;
+const int InfoX = 10, InfoY = 10;
 
-static void SetPartColour(const GLfloat colour[4])
+const GLubyte (*FlatPartColours)[3] = nullptr;
+
+static void SetPartColour(const GLfloat colour[4], FramePart part)
 {
+    if (FlatPartColours != nullptr) {
+        glColor3ubv(FlatPartColours[part]);
+        return;
+    }
     // The material colours the lit styles, the current colour the unlit one.
     glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, colour);
     glColor4fv(colour);
@@ -236,7 +241,10 @@ static void DrawReferenceBox()
     glDisable(GL_TEXTURE_2D);
     // Not restored: the wireframe style's 1.5 is back only when it is chosen again.
     glLineWidth(1.0f);
-    glColor3f(1.0f, 1.0f, 1.0f);
+    if (FlatPartColours != nullptr)
+        glColor3ubv(FlatPartColours[PartBoxLines]);
+    else
+        glColor3f(1.0f, 1.0f, 1.0f);
 
     for (const RuleBatch& rule : BoxRules) {
         int lines = (int)((rule.to - rule.from) * 2.0f) + 1;
@@ -253,7 +261,10 @@ static void DrawReferenceBox()
         glEnd();
     }
 
-    glColor3f(0.4f, 0.4f, 0.6f);
+    if (FlatPartColours != nullptr)
+        glColor3ubv(FlatPartColours[PartBoxWalls]);
+    else
+        glColor3f(0.4f, 0.4f, 0.6f);
     glBegin(GL_QUADS);
     for (const GLfloat* corner : BoxWalls)
         glVertex3fv(corner);
@@ -274,7 +285,7 @@ static void DrawEnginePass(const Engine* eng)
     glRotatef((float)(eng->BankAngle * 0.5), 0.0f, 0.0f, 1.0f);  // banks symmetric about the vertical
     glTranslatef(0.0f, 0.0f, CrankshaftLength(eng) * -0.5f);
 
-    SetPartColour(CrankshaftColour);
+    SetPartColour(CrankshaftColour, PartCrankshaft);
     glPushMatrix();
         glRotatef(angle, 0.0f, 0.0f, 1.0f);
         if (eng->CrankList != 0)
@@ -289,7 +300,7 @@ static void DrawEnginePass(const Engine* eng)
             glTranslatef(0.0f, 0.0f, p.z);
             glRotatef(-eng->BankAngle * (float)p.b, 0.0f, 0.0f, 1.0f);
 
-            SetPartColour(PistonColour);
+            SetPartColour(PistonColour, PartPiston);
             glPushMatrix();
                 glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
                 glTranslatef(0.0f, 0.0f, p.h);
@@ -299,7 +310,7 @@ static void DrawEnginePass(const Engine* eng)
                     DrawPiston(eng);
             glPopMatrix();
 
-            SetPartColour(RodColour);
+            SetPartColour(RodColour, PartRod);
             glPushMatrix();
                 glTranslatef(p.x, p.y, 0.0f);
                 glRotatef(p.phi, 0.0f, 0.0f, 1.0f);
@@ -315,12 +326,12 @@ static void DrawEnginePass(const Engine* eng)
 static void DrawBlockPass(const Engine* eng)
 {
     // Last and without depth writes, so the moving parts show through it.
-    GLboolean blend = glIsEnabled(GL_BLEND);
+    GLboolean blend = glIsEnabled(GL_BLEND) || FlatPartColours != nullptr;
     glDepthMask(GL_FALSE);
     if (!blend)
         glEnable(GL_BLEND);
     glEnable(GL_CULL_FACE);
-    SetPartColour(BlockColour);
+    SetPartColour(BlockColour, PartBlock);
     if (eng->BlockList != 0)
         glCallList(eng->BlockList);
     else
@@ -368,7 +379,11 @@ static void DrawInfoLine(int fps)
     FormatInfoLine(text, (int)sizeof text, fps);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
-    glColor3f(1.0f, 1.0f, 1.0f);  // before the raster position, which takes it
+    // Before the raster position, which takes it.
+    if (FlatPartColours != nullptr)
+        glColor3ubv(FlatPartColours[PartInfo]);
+    else
+        glColor3f(1.0f, 1.0f, 1.0f);
     if (glad_glWindowPos2iARB != nullptr)
         glWindowPos2iARB(InfoX, InfoY);
     else

@@ -39,6 +39,22 @@ struct AppStateRecord {
 
 extern AppStateRecord AppState;
 
+// Where the information line's raster position goes, in window pixels from
+// the bottom-left corner.
+extern const int InfoX, InfoY;
+
+// The parts a frame is made of, for a program that draws each of them in a
+// flat colour of its own to tell them apart (the validation's part maps).
+enum FramePart {
+    PartBackground, PartCrankshaft, PartPiston, PartRod, PartBlock, PartBoxLines, PartBoxWalls, PartInfo,
+    FramePartCount
+};
+
+// Null in the demo. Set, the display gives each part its colour from here
+// in place of its material and colour, and the block pass leaves blending
+// alone; the caller turns lighting, texturing and blending off around it.
+extern const GLubyte (*FlatPartColours)[3];
+
 // The reflection image's first place, the one the error line names.
 extern const char* const ReflectionImagePath;
 
