@@ -1,15 +1,17 @@
 # Sourced by the scripts: start_xvfb starts a private virtual X server on a
 # free display (Xvfb picks it and reports it once it accepts connections)
 # and exports DISPLAY; stop_xvfb ends it. Works with no display at all.
+# start_xvfb DEPTH gives the screen that depth of colour (16: a 5-6-5
+# visual); 24 without one.
 XVFB_PID=""
 
 start_xvfb() {
-  local dir display=""
+  local dir display="" depth=${1:-24}
   dir=$(mktemp -d)
   # Xvfb writes its display number down a pipe once it accepts
   # connections; reading it blocks until then, or until Xvfb ends.
   mkfifo "$dir/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "1280x1024x$depth" -nolisten tcp -noreset 3>"$dir/display" >"$dir/log" 2>&1 &
   XVFB_PID=$!
   # Thirty seconds for the server to accept connections. A read that
   # fails leaves no display, which is told below: under `set -e` it must
