@@ -9,9 +9,10 @@
 #   departures.sh VALIDATE BUILD_DIR patch RENDERER NAME PATTERN
 # SWITCHES are validation/glsim.c's; PATTERN is a regular expression of the
 # case names that must all fail (in both modes). A patch NAME is one of the
-# faults below, built from a scratch copy of the sources. With
-# DEPARTURES_HEADLESS=1 the frames are drawn headless instead of in a
-# window on a private Xvfb.
+# faults below, built from a scratch copy of the source tree (the folder of
+# VALIDATE, less .git and build directories), the grabber alone. The
+# verdicts are read from ./validate's JUnit file. With DEPARTURES_HEADLESS=1
+# the frames are drawn headless instead of in a window on a private Xvfb.
 set -uo pipefail
 validate=$1 build=$2 verdict=$3 renderer=$4 what=$5 pattern=${6:-}
 top=$(cd "$(dirname "$validate")" && pwd)
@@ -36,17 +37,30 @@ if [ "${DEPARTURES_HEADLESS:-0}" = 1 ]; then
   grabber=validateframes-headless
 fi
 if [ "$verdict" = patch ]; then
+  # Every file of the tree, whether or not git knows it (a tarball, a
+  # source package), but no build directory: each holds a CMakeCache.txt.
   mkdir -p "$work/src"
-  (cd "$top" && git ls-files -z --cached --others --exclude-standard 2>/dev/null | xargs -0 cp --parents -t "$work/src") ||
-    (cd "$top" && cp -r CMakeLists.txt cmake src tools validation "$work/src"/)
+  if ! tar -C "$top" --exclude=./.git --exclude-tag-all=CMakeCache.txt -cf - . | tar -C "$work/src" -xf -; then
+    echo "departures: could not copy the sources of $top" >&2
+    exit 1
+  fi
   before=$(md5sum "$work"/src/src/demos/engine/*.cpp)
   patch_sources "$what" || exit 2
   if [ "$before" = "$(md5sum "$work"/src/src/demos/engine/*.cpp)" ]; then
     echo "departures: the patch $what no longer applies to the sources" >&2
     exit 1
   fi
+  # The texture the grabber loads is the same in any build: the built
+  # one is taken where there is one.
+  targets=("$grabber")
+  if [ -r "$build/reflect.rgb" ]; then
+    mkdir -p "$work/build" && cp "$build/reflect.rgb" "$work/build/"
+  else
+    targets+=(reflect_image)
+  fi
   if ! { cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null &&
-         cmake --build "$work/build" -j2 --target "$grabber" reflect_image >/dev/null; }; then
+         cmake --build "$work/build" -j4 --target "${targets[@]}" >/dev/null; }; then
+    cmake --build "$work/build" --target "${targets[@]}" 2>&1 | tail -20
     echo "departures: the patched copy does not build" >&2
     exit 1
   fi
@@ -54,6 +68,7 @@ if [ "$verdict" = patch ]; then
 else
   args+=(--build-dir "$build" --simulate "$what")
 fi
+args+=(--junit "$work/junit.xml")
 GLSIM_REPORT=$work/report "$validate" "${args[@]}" >"$work/log" 2>&1
 status=$?
 cat "$work/log"
@@ -85,15 +100,29 @@ if [ "$status" -ne 1 ]; then
   echo "departures: the fault $what on $renderer was not caught"
   exit 1
 fi
+# Each frame's verdict, "case mode verdict" a line, from the JUnit file.
+if ! /usr/bin/python3 -c '
+import sys, xml.etree.ElementTree as ET
+for t in ET.parse(sys.argv[1]).getroot().iter("testcase"):
+    verdict = {p.get("name"): p.get("value") for p in t.iter("property")}.get("verdict", "?")
+    print(t.get("name"), verdict)
+' "$work/junit.xml" >"$work/verdicts"; then
+  echo "departures: ./validate wrote no readable JUnit file"
+  exit 1
+fi
+if [ "$(wc -l <"$work/verdicts")" -ne 50 ]; then
+  echo "departures: the JUnit file holds $(wc -l <"$work/verdicts") frames, not 50"
+  exit 1
+fi
 # Every case of the pattern must fail in both modes.
-missed=$(awk -v p="$pattern" '$2 == "immediate" || $2 == "lists" { if ($1 ~ p && $3 != "FAILS") print $1, $2 }' "$work/log")
+missed=$(awk -v p="$pattern" '$1 ~ p && $3 != "FAILS" { print $1, $2 }' "$work/verdicts")
 if [ -n "$missed" ]; then
   echo "departures: the fault $what held where it must fail:"
   echo "$missed"
   exit 1
 fi
 if [ "$verdict" = only ]; then
-  moved=$(awk -v p="$pattern" '$2 == "immediate" || $2 == "lists" { if ($1 !~ p && $3 != "holds") print $1, $2 }' "$work/log")
+  moved=$(awk -v p="$pattern" '$1 !~ p && $3 != "holds" { print $1, $2 }' "$work/verdicts")
   if [ -n "$moved" ]; then
     echo "departures: the fault $what failed frames outside /$pattern/, which cannot show it:"
     echo "$moved"
