@@ -5,16 +5,22 @@
 # exactly those: a fault the other frames cannot show must not move them).
 # Usage:
 #   departures.sh VALIDATE BUILD_DIR hold RENDERER SWITCHES
-#   departures.sh VALIDATE BUILD_DIR fail|only RENDERER SWITCHES PATTERN
-#   departures.sh VALIDATE BUILD_DIR patch RENDERER NAME PATTERN
+#   departures.sh VALIDATE BUILD_DIR fail|only RENDERER SWITCHES PATTERN [WORDS]
+#   departures.sh VALIDATE BUILD_DIR patch RENDERER NAME PATTERN [WORDS]
+#   departures.sh VALIDATE BUILD_DIR diagnosis RENDERER WORDS
 # SWITCHES are validation/glsim.c's; PATTERN is a regular expression of the
-# case names that must all fail (in both modes). A patch NAME is one of the
+# case names that must all fail (in both modes); WORDS, what the diagnosis
+# must say of them (diagnosis: of the renderer's own failures, with no
+# simulation). A patch NAME is one of the
 # faults below, built from a scratch copy of the source tree (the folder of
 # VALIDATE, less .git and build directories), the grabber alone. The
 # verdicts are read from ./validate's JUnit file. With DEPARTURES_HEADLESS=1
 # the frames are drawn headless instead of in a window on a private Xvfb.
 set -uo pipefail
-validate=$1 build=$2 verdict=$3 renderer=$4 what=$5 pattern=${6:-}
+validate=$1 build=$2 verdict=$3 renderer=$4 what=$5 pattern=${6:-} words=${7:-}
+if [ "$verdict" = diagnosis ]; then
+  words=$what what="" pattern=.
+fi
 top=$(cd "$(dirname "$validate")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -65,6 +71,8 @@ if [ "$verdict" = patch ]; then
     exit 1
   fi
   args+=(--build-dir "$work/build")
+elif [ "$verdict" = diagnosis ]; then
+  args+=(--build-dir "$build")
 else
   args+=(--build-dir "$build" --simulate "$what")
 fi
@@ -78,7 +86,7 @@ case "$status" in
   *) echo "departures: ./validate ended with status $status"; exit 1 ;;
 esac
 # A switch that changed nothing would hold (or fail) for no reason of its own.
-if [ "$verdict" != patch ]; then
+if [ "$verdict" != patch ] && [ "$verdict" != diagnosis ]; then
   IFS=, read -ra switches <<<"$what"
   for switch in "${switches[@]}"; do
     name=${switch%%:*}
@@ -113,6 +121,19 @@ fi
 if [ "$(wc -l <"$work/verdicts")" -ne 50 ]; then
   echo "departures: the JUnit file holds $(wc -l <"$work/verdicts") frames, not 50"
   exit 1
+fi
+# The diagnosis (the lines after the table) names the fault's feature.
+if [ -n "$words" ]; then
+  said=$(sed -n '/^What the failing frames share/,$p' "$work/log" | grep '^- ')
+  if ! grep -qF -- "$words" <<<"$said"; then
+    echo "departures: the diagnosis of $what on $renderer does not say \"$words\":"
+    echo "${said:-(no diagnosis)}"
+    exit 1
+  fi
+  echo "departures: the diagnosis says \"$words\""
+  if [ "$verdict" = diagnosis ]; then
+    exit 0
+  fi
 fi
 # Every case of the pattern must fail in both modes.
 missed=$(awk -v p="$pattern" '$1 ~ p && $3 != "FAILS" { print $1, $2 }' "$work/verdicts")
