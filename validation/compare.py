@@ -35,7 +35,7 @@ import numpy as np
 from PIL import Image
 
 COLOUR_REACH = 32  # levels: farther than this from every neighbour is misplaced
-TONE_WINDOW = 16  # pixels
+TONE_WINDOW = 16  # pixels, a power of two
 
 # The wireframe frames are judged by where their lines are: smooth lines'
 # coverage and width are the GL's choice, so how bright a line is says
@@ -258,26 +258,28 @@ def line_colour_cosines(pair):
     def work():
         ref = pair["ref"]
         fill = cached(ref, "fill", lambda: local_background(ref["picture"]))
-        r = cached(ref, "hue", lambda: (unit_directions(ref["picture"] - fill),
-                                        contrast(ref["picture"], fill) > LINE_THRESHOLD))
-        ur, ref_line = r
+        ur, ref_line = cached(ref, "hue", lambda: (unit_directions(ref["picture"] - fill),
+                                                   contrast(ref["picture"], fill) > LINE_THRESHOLD))
         near_line = cached(ref, "near hue lines", lambda: near(ref_line, LINE_REACH))
         frame = pair["frame"]
         judged = line_cores(contrast(frame, fill)) & near_line
         ys, xs = np.nonzero(judged)
         uf = unit_directions(frame[ys, xs] - fill[ys, xs])
+        # The directions of pixels of no line are not-a-number, which fmax
+        # passes over as the -1 of no line at all.
         reach, steps = disc(HUE_REACH)
-        padded_u = cached(ref, "padded hue", lambda: np.pad(ur, ((reach, reach), (reach, reach), (0, 0)))
-                          .transpose(2, 0, 1).reshape(3, -1).copy())
-        padded_line = cached(ref, "padded hue lines", lambda: np.pad(ref_line, reach).ravel())
+
+        def padded():
+            u = np.where(ref_line[..., None], ur, np.float32(np.nan))
+            return np.pad(u, ((reach, reach), (reach, reach), (0, 0)), constant_values=np.nan).reshape(-1, 3)
+        padded_u = cached(ref, "padded hue", padded)
         stride = frame.shape[1] + 2 * reach
         base = (ys + reach) * stride + xs + reach
         u0, u1, u2 = uf[:, 0], uf[:, 1], uf[:, 2]
         best = np.full(len(ys), -1.0, dtype=np.float32)
         for dy, dx in steps:
-            at = base + (dy * stride + dx)
-            cosine = (u0 * padded_u[0].take(at) + u1 * padded_u[1].take(at)) + u2 * padded_u[2].take(at)
-            best = np.maximum(best, np.where(padded_line.take(at), cosine, -1.0))
+            g = padded_u.take(base + (dy * stride + dx), axis=0)
+            best = np.fmax(best, (u0 * g[:, 0] + u1 * g[:, 1]) + u2 * g[:, 2])
         return ys, xs, best
     return cached(pair, "hue", work)
 
@@ -298,15 +300,19 @@ def line_colour_differences(pair):
 
 def box_sums(channels):
     """The sum over every TONE_WINDOW square window of each channel (the
-    first axis), by running sums along each axis. Twice over a picture of
-    800 by 500 they stay below 2**31."""
-    k = TONE_WINDOW
-    rows = np.zeros((channels.shape[0], channels.shape[1] + 1, channels.shape[2]), dtype=np.int32)
-    np.cumsum(channels, axis=1, out=rows[:, 1:])
-    rows = rows[:, k:] - rows[:, :-k]
-    columns = np.zeros((rows.shape[0], rows.shape[1], rows.shape[2] + 1), dtype=np.int32)
-    np.cumsum(rows, axis=2, out=columns[:, :, 1:])
-    return columns[:, :, k:] - columns[:, :, :-k]
+    first axis): along each axis, sums of two neighbours, then of two such
+    sums, and so on (TONE_WINDOW is a power of two). Twice over a picture
+    of 800 by 500 they stay below 2**31."""
+    sums = channels
+    width = 1
+    while width < TONE_WINDOW:
+        sums = sums[:, :-width] + sums[:, width:]
+        width *= 2
+    width = 1
+    while width < TONE_WINDOW:
+        sums = sums[:, :, :-width] + sums[:, :, width:]
+        width *= 2
+    return sums
 
 
 def window_means(picture):
@@ -354,14 +360,27 @@ def tone_difference(frame, reference, memo=None):
 
     bound = difference(f, r).ravel()
     some = np.argpartition(bound, -64)[-64:] if bound.size > 64 else np.arange(bound.size)
-    floor = matched(f.reshape(3, -1)[:, some], [m.reshape(3, -1)[:, some] for m in moved]).max()
-    (at,) = np.nonzero(bound >= floor)
-    if 4 * len(at) > bound.size:
+
+    def at(indices):
+        return f.reshape(3, -1)[:, indices], [m.reshape(3, -1)[:, indices] for m in moved]
+
+    floor = matched(*at(some)).max()
+    (candidates,) = np.nonzero(bound >= floor)
+    if floor == bound[candidates].max():
+        # The largest is known (frames alike to the level give 0 every-
+        # where): only its first window in reading order is to be found.
+        for start in range(0, len(candidates), 4096):
+            chunk = candidates[start:start + 4096]
+            (hits,) = np.nonzero(matched(*at(chunk)) == floor)
+            if len(hits):
+                y, x = np.unravel_index(chunk[hits[0]], f.shape[1:])
+                return float(floor), (int(x), int(y))
+    if 4 * len(candidates) > bound.size:
         d = matched(f, moved)
         y, x = np.unravel_index(np.argmax(d), d.shape)
         return float(d[y, x]), (int(x), int(y))
-    d = matched(f.reshape(3, -1)[:, at], [m.reshape(3, -1)[:, at] for m in moved])
-    y, x = np.unravel_index(at[np.argmax(d)], f.shape[1:])
+    d = matched(*at(candidates))
+    y, x = np.unravel_index(candidates[np.argmax(d)], f.shape[1:])
     return float(d.max()), (int(x), int(y))
 
 
@@ -748,7 +767,9 @@ def measure_all(frames, references, out, jobs):
     by_case = {}
     for case, mode, path, fields in frames:
         by_case.setdefault(case, []).append((mode, path, fields))
-    work = [(case, listed, references, out) for case, listed in by_case.items()]
+    # The wireframe cases, the costliest, first: the others fill in after.
+    work = sorted(((case, listed, references, out) for case, listed in by_case.items()),
+                  key=lambda w: not wireframe(w[1][0][2]))
     if jobs > 1 and len(work) > 1:
         import multiprocessing
         with multiprocessing.get_context("fork").Pool(min(jobs, len(work))) as pool:
