@@ -319,9 +319,10 @@ def window_means(picture):
     """Mean colour of every window weighted by a tent twice TONE_WINDOW
     wide (the box twice), per channel: a sharp line a pixel to the side,
     which a box's edge would cut, moves the mean by less than a level.
-    Summed in whole numbers, which are exact, then divided once."""
-    channels = np.ascontiguousarray(picture.transpose(2, 0, 1), dtype=np.int32)
-    sums = box_sums(box_sums(channels))
+    Summed in whole numbers, which are exact, then divided once; a box's
+    sums of levels fit 16 bits, the tent's need 32."""
+    channels = np.ascontiguousarray(picture.transpose(2, 0, 1), dtype=np.uint16)
+    sums = box_sums(box_sums(channels).astype(np.int32))
     return (sums / float(TONE_WINDOW ** 4)).astype(np.float32)
 
 
@@ -417,29 +418,38 @@ def filled(fields):
     return fields["style"] != "wireframe"
 
 
+def no_pixels(frame):
+    return 0, np.zeros(frame.shape[:2], dtype=bool)
+
+
+def no_tone(frame):
+    return 0.0, (0, 0)
+
+
 # The measures. Each judges the frames its test picks: a wireframe frame
 # by its lines alone, smooth lines' coverage and width being the GL's
 # choice. Its function gives the figure and what the difference image
-# marks (a mask, or the corner of the tone's window). "mark" says how:
+# marks (a mask, or the corner of the tone's window); "none" gives them
+# for a frame that is its reference to the bit. "mark" says how:
 # "magenta" pixels, "cyan" pixels, or the "window" framed in yellow.
 MEASURES = (
     {"name": "misplaced", "unit": "px", "limit": 100, "frames": "filled", "judges": filled,
-     "figure": misplaced_figure, "mark": "magenta",
+     "figure": misplaced_figure, "none": no_pixels, "mark": "magenta",
      "what": "pixels further than 32 levels (of 255, in any channel) from every pixel within one pixel of "
              "the same place in the other picture, looked up both ways, counted where four make a square "
              "of two by two"},
     {"name": "tone", "unit": "levels", "limit": 8.0, "frames": "filled", "judges": filled,
-     "figure": tone_figure, "mark": "window",
+     "figure": tone_figure, "none": no_tone, "mark": "window",
      "what": "the largest difference of mean colour in any channel over a window of 31 by 31 pixels "
              "weighted as a tent, each window matched with the reference's up to half a pixel away"},
     {"name": "lines missing", "unit": "px", "limit": 20, "frames": "wireframe", "judges": wireframe,
-     "figure": lines_missing_figure, "mark": "cyan",
+     "figure": lines_missing_figure, "none": no_pixels, "mark": "cyan",
      "what": "the middles of the reference's lines with no line of the frame within 1.5 pixels"},
     {"name": "lines added", "unit": "px", "limit": 20, "frames": "wireframe", "judges": wireframe,
-     "figure": lines_added_figure, "mark": "magenta",
+     "figure": lines_added_figure, "none": no_pixels, "mark": "magenta",
      "what": "the middles of the frame's lines with no line of the reference within 1.5 pixels"},
     {"name": "line colour", "unit": "px", "limit": 250, "frames": "wireframe", "judges": wireframe,
-     "figure": line_colour_figure, "mark": "magenta",
+     "figure": line_colour_figure, "none": no_pixels, "mark": "magenta",
      "what": "the middles of the frame's lines whose colour's direction from the local fill is more than "
              "4 degrees from that of every line of the reference within 5 pixels, in squares of two by two"},
 )
@@ -472,10 +482,13 @@ def measure(fields, frame, ref):
     if fields["mode"] != "immediate":
         frame = mask_info_line(frame, ref["picture"])
     pair = {"frame": frame, "ref": ref}
+    # A frame that is its reference to the bit differs by nothing: every
+    # figure is 0 (the tone's window the first), worked out or not.
+    same = np.array_equal(frame, ref["picture"])
     figures, failed, marks = {}, [], {}
     for m in MEASURES:
         if m["judges"](fields):
-            value, marks[m["name"]] = m["figure"](pair)
+            value, marks[m["name"]] = m["figure"](pair) if not same else m["none"](frame)
             figures[m["name"]] = value
             if value > m["limit"]:
                 failed.append(m["name"])

@@ -15,7 +15,10 @@
 # faults below, built from a scratch copy of the source tree (the folder of
 # VALIDATE, less .git and build directories), the grabber alone. The
 # verdicts are read from ./validate's JUnit file. With DEPARTURES_HEADLESS=1
-# the frames are drawn headless instead of in a window on a private Xvfb.
+# the frames are drawn headless instead of in a window on a private Xvfb;
+# with DEPARTURES_HEADLESS=both, both ways (a patch: from one patched
+# build of both grabbers): it fails when either fails, and is a skip when
+# either could not run.
 set -uo pipefail
 validate=$1 build=$2 verdict=$3 renderer=$4 what=$5 pattern=${6:-} words=${7:-}
 if [ "$verdict" = diagnosis ]; then
@@ -36,29 +39,24 @@ patch_sources() {
   esac
 }
 
-args=(--renderer "$renderer" --xvfb --out "$work/out")
-grabber=validateframes
-if [ "${DEPARTURES_HEADLESS:-0}" = 1 ]; then
-  args=(--renderer "$renderer" --headless --out "$work/out")
-  grabber=validateframes-headless
-fi
-if [ "$verdict" = patch ]; then
+# A patched copy of the sources in $work/build, with the grabbers named.
+build_patched() {
   # Every file of the tree, whether or not git knows it (a tarball, a
   # source package), but no build directory: each holds a CMakeCache.txt.
   mkdir -p "$work/src"
   if ! tar -C "$top" --exclude=./.git --exclude-tag-all=CMakeCache.txt -cf - . | tar -C "$work/src" -xf -; then
     echo "departures: could not copy the sources of $top" >&2
-    exit 1
+    return 1
   fi
   before=$(md5sum "$work"/src/src/demos/engine/*.cpp)
-  patch_sources "$what" || exit 2
+  patch_sources "$what" || return 2
   if [ "$before" = "$(md5sum "$work"/src/src/demos/engine/*.cpp)" ]; then
     echo "departures: the patch $what no longer applies to the sources" >&2
-    exit 1
+    return 1
   fi
   # The texture the grabber loads is the same in any build: the built
   # one is taken where there is one.
-  targets=("$grabber")
+  targets=("$@")
   if [ -r "$build/reflect.rgb" ]; then
     mkdir -p "$work/build" && cp "$build/reflect.rgb" "$work/build/"
   else
@@ -68,8 +66,42 @@ if [ "$verdict" = patch ]; then
          cmake --build "$work/build" -j4 --target "${targets[@]}" >/dev/null; }; then
     cmake --build "$work/build" --target "${targets[@]}" 2>&1 | tail -20
     echo "departures: the patched copy does not build" >&2
-    exit 1
+    return 1
   fi
+}
+
+if [ "${DEPARTURES_HEADLESS:-0}" = both ]; then
+  if [ "$verdict" = patch ]; then
+    build_patched validateframes validateframes-headless
+    status=$?
+    [ "$status" -eq 0 ] || exit "$status"
+    export DEPARTURES_PATCHED=$work/build
+  fi
+  result=0
+  for headless in 0 1; do
+    DEPARTURES_HEADLESS=$headless "$0" "$@"
+    status=$?
+    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+      result=1
+    elif [ "$status" -eq 77 ] && [ "$result" -eq 0 ]; then
+      result=77
+    fi
+  done
+  exit "$result"
+fi
+
+args=(--renderer "$renderer" --xvfb --out "$work/out")
+grabber=validateframes
+if [ "${DEPARTURES_HEADLESS:-0}" = 1 ]; then
+  args=(--renderer "$renderer" --headless --out "$work/out")
+  grabber=validateframes-headless
+fi
+if [ "$verdict" = patch ] && [ -n "${DEPARTURES_PATCHED:-}" ]; then
+  args+=(--build-dir "$DEPARTURES_PATCHED")
+elif [ "$verdict" = patch ]; then
+  build_patched "$grabber"
+  status=$?
+  [ "$status" -eq 0 ] || exit "$status"
   args+=(--build-dir "$work/build")
 elif [ "$verdict" = diagnosis ]; then
   args+=(--build-dir "$build")
