@@ -254,7 +254,9 @@ def line_colour_cosines(pair):
     the reference, and per middle the largest cosine between its colour's
     direction from the reference's local fill and that of a pixel of a
     line of the reference within HUE_REACH (-1 with none). Only these
-    pixels are judged, so only they are searched."""
+    pixels are judged, so only they are searched, the nearest places
+    first; a middle whose colour is found is not searched further, so its
+    cosine is one at or above the angle's, not always the largest."""
     def work():
         ref = pair["ref"]
         fill = cached(ref, "fill", lambda: local_background(ref["picture"]))
@@ -275,13 +277,23 @@ def line_colour_cosines(pair):
         padded_u = cached(ref, "padded hue", padded)
         stride = frame.shape[1] + 2 * reach
         base = (ys + reach) * stride + xs + reach
-        u0, u1, u2 = uf[:, 0], uf[:, 1], uf[:, 2]
         best = np.full(len(ys), -1.0, dtype=np.float32)
-        for dy, dx in steps:
-            g = padded_u.take(base + (dy * stride + dx), axis=0)
-            best = np.fmax(best, (u0 * g[:, 0] + u1 * g[:, 1]) + u2 * g[:, 2])
+        left = np.arange(len(ys))
+        for dy, dx in sorted(steps, key=lambda step: step[0] ** 2 + step[1] ** 2):
+            g = padded_u.take(base[left] + (dy * stride + dx), axis=0)
+            u = uf[left]
+            found = np.fmax(best[left], (u[:, 0] * g[:, 0] + u[:, 1] * g[:, 1]) + u[:, 2] * g[:, 2])
+            best[left] = found
+            left = left[colour_off(found)]
+            if not len(left):
+                break
         return ys, xs, best
     return cached(pair, "hue", work)
+
+
+def colour_off(cosine):
+    """Whether a line's colour is more than HUE_ANGLE from the nearest."""
+    return cosine < np.cos(np.radians(HUE_ANGLE))
 
 
 def line_colour_differences(pair):
@@ -293,7 +305,7 @@ def line_colour_differences(pair):
     count; a part's lines in another colour do."""
     ys, xs, best = line_colour_cosines(pair)
     off = np.zeros(pair["frame"].shape[:2], dtype=bool)
-    wrong = best < np.cos(np.radians(HUE_ANGLE))
+    wrong = colour_off(best)
     off[ys[wrong], xs[wrong]] = True
     return in_squares(off)
 
@@ -320,10 +332,11 @@ def window_means(picture):
     wide (the box twice), per channel: a sharp line a pixel to the side,
     which a box's edge would cut, moves the mean by less than a level.
     Summed in whole numbers, which are exact, then divided once; a box's
-    sums of levels fit 16 bits, the tent's need 32."""
+    sums of levels fit 16 bits, the tent's need 32 and stay below 2**24,
+    so a float32 holds them, and the mean, exactly."""
     channels = np.ascontiguousarray(picture.transpose(2, 0, 1), dtype=np.uint16)
     sums = box_sums(box_sums(channels).astype(np.int32))
-    return (sums / float(TONE_WINDOW ** 4)).astype(np.float32)
+    return sums.astype(np.float32) / np.float32(TONE_WINDOW ** 4)
 
 
 def half_steps(means, axis):
@@ -333,6 +346,27 @@ def half_steps(means, axis):
     back = np.take(means, np.r_[0, 0:n - 1], axis=axis)
     on = np.take(means, np.r_[1:n, n - 1], axis=axis)
     return [(back + means) / 2, means, (means + on) / 2]
+
+
+def moved_at(means, indices):
+    """The nine places of half_steps (along the rows, then the columns)
+    at the windows of the given flat indices alone, added and halved in
+    the same order."""
+    height, width = means.shape[1:]
+    y, x = np.divmod(indices, width)
+    ys = (np.maximum(y - 1, 0), y, np.minimum(y + 1, height - 1))
+    xs = (np.maximum(x - 1, 0), x, np.minimum(x + 1, width - 1))
+
+    def row(kind, columns):
+        if kind == 0:
+            return (means[:, ys[0], columns] + means[:, y, columns]) / 2
+        if kind == 1:
+            return means[:, y, columns]
+        return (means[:, y, columns] + means[:, ys[2], columns]) / 2
+    places = []
+    for kind in range(3):
+        places += [(row(kind, xs[0]) + row(kind, x)) / 2, row(kind, x), (row(kind, x) + row(kind, xs[2])) / 2]
+    return places
 
 
 def tone_difference(frame, reference, memo=None):
@@ -346,7 +380,6 @@ def tone_difference(frame, reference, memo=None):
     memo = {} if memo is None else memo
     f = window_means(frame)
     r = cached(memo, "means", lambda: window_means(reference))
-    moved = cached(memo, "moved", lambda: [m for row in half_steps(r, 1) for m in half_steps(row, 2)])
 
     def difference(f, m):
         e = np.abs(f - m)
@@ -363,7 +396,7 @@ def tone_difference(frame, reference, memo=None):
     some = np.argpartition(bound, -64)[-64:] if bound.size > 64 else np.arange(bound.size)
 
     def at(indices):
-        return f.reshape(3, -1)[:, indices], [m.reshape(3, -1)[:, indices] for m in moved]
+        return f.reshape(3, -1)[:, indices], moved_at(r, indices)
 
     floor = matched(*at(some)).max()
     (candidates,) = np.nonzero(bound >= floor)
@@ -377,6 +410,7 @@ def tone_difference(frame, reference, memo=None):
                 y, x = np.unravel_index(chunk[hits[0]], f.shape[1:])
                 return float(floor), (int(x), int(y))
     if 4 * len(candidates) > bound.size:
+        moved = cached(memo, "moved", lambda: [m for row in half_steps(r, 1) for m in half_steps(row, 2)])
         d = matched(f, moved)
         y, x = np.unravel_index(np.argmax(d), d.shape)
         return float(d[y, x]), (int(x), int(y))
@@ -509,7 +543,7 @@ def diagnostic_signs(pair, failed):
             signs.add("filled")
     if "line colour" in failed:
         _, _, best = line_colour_cosines(pair)
-        off = best[best < np.cos(np.radians(HUE_ANGLE))]
+        off = best[colour_off(best)]
         if len(off) and np.median(off) > np.cos(np.radians(TINT_ANGLE)):
             signs.add("tint")
     return signs
