@@ -16,6 +16,7 @@ import io
 import os
 import sys
 import tempfile
+import time
 import json
 import unittest
 import xml.etree.ElementTree as ET
@@ -211,6 +212,52 @@ class Verdicts(unittest.TestCase):
         self.assertEqual(Run(cases, expected="bad immediate\ngood immediate\n").status, 1)
         # A failure the list does not name is a failure.
         self.assertEqual(Run(cases, expected="# nothing known\n").status, 1)
+
+    def test_a_frame_without_its_fields_is_refused_by_name(self):
+        # The fields are what the frame is: none, unreadable, or lacking
+        # one, and the comparer stops, naming the frame and what is wrong.
+        for written, says in [(None, "cannot be read"), ("{not json", "cannot be read"),
+                              ('{"case": "a", "mode": "immediate", "engine": "v6", "block": false, "box": false}',
+                               "lacks style")]:
+            with self.subTest(says=says), tempfile.TemporaryDirectory() as root:
+                frames, refs = os.path.join(root, "frames"), os.path.join(root, "refs")
+                os.makedirs(frames)
+                os.makedirs(refs)
+                Image.fromarray(grey(64, 48)).save(os.path.join(frames, "a.immediate.ppm"))
+                Image.fromarray(grey(64, 48)).save(os.path.join(refs, "a.png"))
+                with open(os.path.join(frames, "frames.txt"), "w") as f:
+                    f.write("frame a immediate\n")
+                if written is not None:
+                    with open(os.path.join(frames, "a.immediate.json"), "w") as f:
+                        f.write(written)
+                with self.assertRaises(SystemExit) as stopped:
+                    compare.main(["compare.py", "compare", frames, refs, "--jobs", "1"])
+                self.assertIn(says, str(stopped.exception.code))
+                self.assertIn("a", str(stopped.exception.code))
+
+
+class WaitSocket(unittest.TestCase):
+    def test_waits_for_a_listening_server_and_not_for_one_that_ended(self):
+        import socket
+        import subprocess
+        with tempfile.TemporaryDirectory() as root:
+            path = os.path.join(root, "server.socket")
+            server = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(60)"])
+            try:
+                with socket.socket(socket.AF_UNIX) as listening:
+                    listening.bind(path)
+                    listening.listen(1)
+                    self.assertEqual(compare.main(["compare.py", "wait-socket", path, str(server.pid)]), 0)
+                # Nothing listens any more: the time runs out.
+                self.assertEqual(compare.main(["compare.py", "wait-socket", path, str(server.pid),
+                                               "--seconds", "0.2"]), 1)
+            finally:
+                server.kill()
+                server.wait()
+            # The server ended: no waiting for the time to run out.
+            started = time.monotonic()
+            self.assertEqual(compare.main(["compare.py", "wait-socket", path, str(server.pid), "--seconds", "30"]), 1)
+            self.assertLess(time.monotonic() - started, 20)
 
 
 def patches(picture, size, count, level):
