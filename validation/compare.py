@@ -3,60 +3,46 @@
 
 Each frame is measured against limits found by comparing the pictures of
 independent rasterizers (llvmpipe, softpipe, zink), of GLs changed only
-where OpenGL leaves the choice to the implementation
-(validation/glsim.c simulates them) and of deliberately broken builds
-(docs/validation.md has the figures):
+where OpenGL leaves the choice to the implementation (validation/glsim.c
+simulates them) and of deliberately broken builds (docs/validation.md has
+the figures). The measures, their limits and the frames each judges are
+the table MEASURES below; the printed table, the JUnit file and the
+figures in words all come from it.
 
-- misplaced pixels: pixels whose colour is further than 32 levels (of
-  255, in any channel) from every pixel within one pixel of the same place
-  in the other picture, looked up both ways, counted where four such pixels
-  make a square of two by two. Edges that conforming GLs cover a pixel
-  over, faces seen edge-on, and lone pixels where lines meet do not count;
-  a part drawn elsewhere, larger or smaller does.
-- tone: the largest difference of mean colour, in levels of 255 in any
-  channel, over any window of 31 by 31 pixels weighted as a tent, each
-  window matched with the reference's up to half a pixel away. Rounding
-  of lighting and blending differs by a few levels, and every edge half a
-  pixel over moves little; a wrong light, material or wall colour, or a
-  texture drawn the wrong way, shifts whole areas.
-- in the wireframe frames instead, where smooth lines' coverage and width
-  are the GL's choice: lines missing, the middles of the reference's lines
-  with no line of the frame within 1.5 pixels, and lines added, the
-  middles of the frame's lines with none of the reference's near; and line
-  colour, the middles of the frame's lines whose colour no line of the
-  reference within 5 pixels has (the direction of the colour's difference
-  from the background, which coverage does not change, more than 4
-  degrees off), counted in squares of two by two.
-
-compare FRAMES REFERENCES [--out DIR] [--expected FILE] [--junit FILE]:
+compare FRAMES REFERENCES [--out DIR] [--expected FILE] [--junit FILE]
+        [--renderer NAME] [--headless] [--jobs N]:
 prints the table (case, mode, verdict, the measures), what the failing
 frames share, writes frame, reference and difference images of each
 failing case into DIR, the verdicts as JUnit XML into FILE, and exits 0
 when every case holds (or fails exactly as the expected file says), 1
-otherwise.
+otherwise, 77 when every frame read back black from a GL whose frames may
+be unreadable here (the renderer and --headless say which).
 references FRAMES REFERENCES: writes the immediate-mode frames as the new
 reference pictures.
+wait-socket PATH PID [--seconds S]: waits until a server (PID) accepts a
+connection on the Unix socket PATH; 1 when it ends or the time runs out.
+Each frame NAME.MODE.ppm has its fields (engine, style, block, box, mode)
+beside it in NAME.MODE.json; the comparer reads them, not the name.
 """
 import argparse
+import json
 import os
+import socket
 import sys
+import time
 
 import numpy as np
 from PIL import Image
 
 COLOUR_REACH = 32  # levels: farther than this from every neighbour is misplaced
-MISPLACED_LIMIT = 100  # pixels of 800 x 500
-TONE_WINDOW = 16  # pixels
-TONE_LIMIT = 8.0  # levels
+TONE_WINDOW = 16  # pixels, a power of two
 
-# The wireframe frames (cases of the style's name) are judged by where
-# their lines are: smooth lines' coverage and width are the GL's choice,
-# so how bright a line is says nothing, but a line missing or added does.
-WIREFRAME_WORD = "-wireframe-"
+# The wireframe frames are judged by where their lines are: smooth lines'
+# coverage and width are the GL's choice, so how bright a line is says
+# nothing, but a line missing or added does.
 LINE_THRESHOLD = 24  # levels from the background: a pixel of a line
 LINE_CORE = 0.75  # of the brightest neighbour: the middle of a line
 LINE_REACH = 1.5  # pixels: a line this near in the other picture is the same line
-LINES_LIMIT = 20  # pixels of lines missing, and of lines added, each
 
 # A smooth line's pixel is the background blended with the line's colour by
 # its coverage, p = bg + a (c - bg): the direction of p - bg is that of
@@ -68,7 +54,6 @@ FLAT_REACH = 2  # pixels: a square this far each way of one colour is a fill (th
 FILL_REACH = 12  # pixels: a line's local background is the fill nearest it within this
 HUE_REACH = 5.0  # pixels: a line of the reference this near with the frame line's colour
 HUE_ANGLE = 4.0  # degrees between the colours' directions from the background
-HUE_LIMIT = 250  # pixels of lines of other colours
 
 # The information line reads "Immediate mode" or "Display Lists": the
 # replayed frames are compared with the immediate-mode reference outside
@@ -76,24 +61,26 @@ HUE_LIMIT = 250  # pixels of lines of other colours
 # 41 characters at most, descenders below the baseline).
 INFO_BOX = (6, 4, 346, 28)  # left, bottom, right, top, from the bottom-left corner
 
+# Signs the diagnosis reads in a wireframe frame that fails (no verdict
+# rests on them). Polygons filled in line mode leave areas of one flat
+# colour where the reference has lines over the background (8 of 10 of
+# the lines added or more, against 1 in 10 for split polygons' diagonals);
+# a current colour a little off turns the lines by a few degrees (5 to 6
+# for a blue 0.1 high), another colour by many (15 to 30).
+FILLED_SHARE = 0.5  # of the lines added lying in flat squares: faces filled
+TINT_ANGLE = 10.0  # degrees: lines of another colour turned by less (the median) are a tint
+
 
 def load(path):
     with Image.open(path) as image:
         return np.asarray(image.convert("RGB"), dtype=np.int16)
 
 
-def nearest_distance(a, b):
-    """Per pixel of a: the smallest colour distance (largest channel
-    difference) to a pixel of b within one pixel of the same place."""
-    height, width, _ = a.shape
-    padded = np.pad(b, ((1, 1), (1, 1), (0, 0)), mode="edge")
-    best = None
-    for dy in (-1, 0, 1):
-        for dx in (-1, 0, 1):
-            shifted = padded[1 + dy:1 + dy + height, 1 + dx:1 + dx + width]
-            d = np.abs(a - shifted).max(axis=2)
-            best = d if best is None else np.minimum(best, d)
-    return best
+def cached(memo, key, work):
+    """memo[key], worked out once: a reference serves both modes' frames."""
+    if key not in memo:
+        memo[key] = work()
+    return memo[key]
 
 
 def in_squares(mask):
@@ -109,11 +96,31 @@ def in_squares(mask):
 
 
 def misplaced_mask(frame, reference):
-    """Pixels far from both ways that make a square of two by two such
+    """Pixels whose colour is further than COLOUR_REACH (in any channel)
+    from every pixel within one pixel of the same place in the other
+    picture, looked up both ways, that make a square of two by two such
     pixels with their neighbours: a sliver a pixel wide (an edge covered a
     pixel over, a face seen edge-on that one GL's pixel centres catch and
-    another's miss, lone pixels where lines meet) does not count."""
-    far = np.maximum(nearest_distance(frame, reference), nearest_distance(reference, frame)) > COLOUR_REACH
+    another's miss, lone pixels where lines meet) does not count. Only a
+    pixel far from its own place in the other picture can be far from all
+    nine, so the neighbours are looked up for those alone."""
+    far_here = channel_max(np.abs(frame - reference)) > COLOUR_REACH
+    ys, xs = np.nonzero(far_here)
+    far = np.zeros_like(far_here)
+    if len(ys):
+        edge = ((1, 1), (1, 1), (0, 0))
+        padded_f, padded_r = np.pad(frame, edge, mode="edge"), np.pad(reference, edge, mode="edge")
+        f, r = frame[ys, xs], reference[ys, xs]
+        f_far = np.ones(len(ys), dtype=bool)
+        r_far = np.ones(len(ys), dtype=bool)
+        for dy in (-1, 0, 1):
+            for dx in (-1, 0, 1):
+                if dy or dx:
+                    at = (ys + 1 + dy, xs + 1 + dx)
+                    f_far &= channel_max(np.abs(f - padded_r[at])) > COLOUR_REACH
+                    r_far &= channel_max(np.abs(r - padded_f[at])) > COLOUR_REACH
+        keep = f_far | r_far
+        far[ys[keep], xs[keep]] = True
     return in_squares(far)
 
 
@@ -129,8 +136,19 @@ def background_colour(picture):
     return np.array([v >> 16, (v >> 8) & 255, v & 255], dtype=np.int16)
 
 
+def channel_max(picture):
+    """The largest of each pixel's three channels (numpy's reduction over
+    so short an axis is several times slower)."""
+    return np.maximum(np.maximum(picture[..., 0], picture[..., 1]), picture[..., 2])
+
+
+def channel_sum(picture):
+    """The sum of each pixel's three channels, added in their order."""
+    return (picture[..., 0] + picture[..., 1]) + picture[..., 2]
+
+
 def contrast(picture, background):
-    return np.abs(picture - background).max(axis=2)
+    return channel_max(np.abs(picture - background))
 
 
 def disc(reach):
@@ -164,92 +182,161 @@ def line_cores(c):
     return (c > LINE_THRESHOLD) & (c >= LINE_CORE * brightest)
 
 
-def line_differences(frame, reference):
+def line_differences(pair):
     """(missing, added): the middles of the reference's lines with no line
     of the frame within LINE_REACH, and the middles of the frame's lines
     with none of the reference's, a line being a pixel further than
     LINE_THRESHOLD from the reference's background colour."""
-    background = background_colour(reference)
-    f = contrast(frame, background)
-    r = contrast(reference, background)
-    missing = line_cores(r) & ~near(f > LINE_THRESHOLD, LINE_REACH)
-    added = line_cores(f) & ~near(r > LINE_THRESHOLD, LINE_REACH)
-    return missing, added
+    def work():
+        ref = pair["ref"]
+        background = cached(ref, "background", lambda: background_colour(ref["picture"]))
+        r = cached(ref, "contrast", lambda: contrast(ref["picture"], background))
+        r_cores = cached(ref, "cores", lambda: line_cores(r))
+        r_near = cached(ref, "near lines", lambda: near(r > LINE_THRESHOLD, LINE_REACH))
+        f = contrast(pair["frame"], background)
+        missing = r_cores & ~near(f > LINE_THRESHOLD, LINE_REACH)
+        added = line_cores(f) & ~r_near
+        return missing, added
+    return cached(pair, "lines", work)
 
 
 def local_background(reference):
     """Per pixel, the colour of the reference's fill nearest it (within
     FILL_REACH, steps of four neighbours), the most common colour further
     away: a fill is a square of one colour FLAT_REACH each way, the clear
-    colour or a wall, never a smooth line."""
+    colour or a wall, never a smooth line. Each step grows the fills by a
+    pixel, the four directions in turn, from where they were before the
+    step; only the pixels not yet reached are looked at."""
     height, width, _ = reference.shape
+    stride = width + 2
+    have = np.pad(flat_squares(reference), 1).ravel()
+    fill = np.pad(reference, ((1, 1), (1, 1), (0, 0))).reshape(-1, 3).copy()
+    fill[~have] = 0
+    inside = np.zeros((height + 2, stride), dtype=bool)
+    inside[1:-1, 1:-1] = True
+    (pending,) = np.nonzero(inside.ravel() & ~have)
+    for _ in range(FILL_REACH):
+        if not len(pending):
+            break
+        before = have.copy()
+        for step in (1, -1, stride, -stride):
+            take = before[pending + step]
+            reached = pending[take]
+            fill[reached] = fill[reached + step]
+            have[reached] = True
+            pending = pending[~take]
+    fill[pending] = background_colour(reference)
+    return fill.reshape(height + 2, stride, 3)[1:-1, 1:-1]
+
+
+def flat_squares(picture):
+    """The pixels at the middle of a square of one colour FLAT_REACH each way."""
+    height, width, _ = picture.shape
     k = FLAT_REACH
-    packed = packed_colours(reference)
+    packed = packed_colours(picture)
     padded = np.pad(packed, k, mode="edge")
     have = np.ones((height, width), dtype=bool)
     for dy in range(-k, k + 1):
         for dx in range(-k, k + 1):
             have &= padded[k + dy:k + dy + height, k + dx:k + dx + width] == packed
-    fill = np.where(have[..., None], reference, 0).astype(np.int16)
-    for _ in range(FILL_REACH):
-        if have.all():
-            break
-        grown_have = np.pad(have, 1)
-        grown_fill = np.pad(fill, ((1, 1), (1, 1), (0, 0)))
-        for dy, dx in ((0, 1), (0, -1), (1, 0), (-1, 0)):
-            take = grown_have[1 + dy:1 + dy + height, 1 + dx:1 + dx + width] & ~have
-            fill[take] = grown_fill[1 + dy:1 + dy + height, 1 + dx:1 + dx + width][take]
-            have |= take
-    fill[~have] = background_colour(reference)
-    return fill
+    return have
 
 
-def colour_directions(picture, fill):
-    """The unit vector of each pixel's difference from the fill, and the
-    pixels of a line (further than LINE_THRESHOLD from it)."""
-    v = (picture - fill).astype(np.float32)
-    length = np.sqrt((v * v).sum(axis=2))
-    return v / np.maximum(length, 1e-6)[..., None], contrast(picture, fill)
+def unit_directions(v):
+    """The unit vectors of colour differences (the last axis)."""
+    v = v.astype(np.float32)
+    length = np.sqrt(channel_sum(v * v))
+    return v / np.maximum(length, 1e-6)[..., None]
 
 
-def line_colour_differences(frame, reference):
+def line_colour_cosines(pair):
+    """(ys, xs, cosine): the middles of the frame's lines near a line of
+    the reference, and per middle the largest cosine between its colour's
+    direction from the reference's local fill and that of a pixel of a
+    line of the reference within HUE_REACH (-1 with none). Only these
+    pixels are judged, so only they are searched, the nearest places
+    first; a middle whose colour is found is not searched further, so its
+    cosine is one at or above the angle's, not always the largest."""
+    def work():
+        ref = pair["ref"]
+        fill = cached(ref, "fill", lambda: local_background(ref["picture"]))
+        ur, ref_line = cached(ref, "hue", lambda: (unit_directions(ref["picture"] - fill),
+                                                   contrast(ref["picture"], fill) > LINE_THRESHOLD))
+        near_line = cached(ref, "near hue lines", lambda: near(ref_line, LINE_REACH))
+        frame = pair["frame"]
+        judged = line_cores(contrast(frame, fill)) & near_line
+        ys, xs = np.nonzero(judged)
+        uf = unit_directions(frame[ys, xs] - fill[ys, xs])
+        # The directions of pixels of no line are not-a-number, which fmax
+        # passes over as the -1 of no line at all.
+        reach, steps = disc(HUE_REACH)
+
+        def padded():
+            u = np.where(ref_line[..., None], ur, np.float32(np.nan))
+            return np.pad(u, ((reach, reach), (reach, reach), (0, 0)), constant_values=np.nan).reshape(-1, 3)
+        padded_u = cached(ref, "padded hue", padded)
+        stride = frame.shape[1] + 2 * reach
+        base = (ys + reach) * stride + xs + reach
+        best = np.full(len(ys), -1.0, dtype=np.float32)
+        left = np.arange(len(ys))
+        for dy, dx in sorted(steps, key=lambda step: step[0] ** 2 + step[1] ** 2):
+            g = padded_u.take(base[left] + (dy * stride + dx), axis=0)
+            u = uf[left]
+            found = np.fmax(best[left], (u[:, 0] * g[:, 0] + u[:, 1] * g[:, 1]) + u[:, 2] * g[:, 2])
+            best[left] = found
+            left = left[colour_off(found)]
+            if not len(left):
+                break
+        return ys, xs, best
+    return cached(pair, "hue", work)
+
+
+def colour_off(cosine):
+    """Whether a line's colour is more than HUE_ANGLE from the nearest."""
+    return cosine < np.cos(np.radians(HUE_ANGLE))
+
+
+def line_colour_differences(pair):
     """The middles of the frame's lines, near a line of the reference,
     whose colour's direction from the reference's local fill is more than
     HUE_ANGLE from that of every pixel of a line of the reference within
     HUE_REACH, counted in squares of two by two: a lone pixel where lines
     of two colours cross, blended by another GL's coverage, does not
     count; a part's lines in another colour do."""
-    fill = local_background(reference)
-    uf, cf = colour_directions(frame, fill)
-    ur, cr = colour_directions(reference, fill)
-    ref_line = cr > LINE_THRESHOLD
-    judged = line_cores(cf) & near(ref_line, LINE_REACH)
-    height, width = judged.shape
-    r, steps = disc(HUE_REACH)
-    padded_u = np.pad(ur, ((r, r), (r, r), (0, 0)))
-    padded_line = np.pad(ref_line, r)
-    best = np.full((height, width), -1.0, dtype=np.float32)
-    for dy, dx in steps:
-        cosine = (uf * padded_u[r + dy:r + dy + height, r + dx:r + dx + width]).sum(axis=2)
-        cosine = np.where(padded_line[r + dy:r + dy + height, r + dx:r + dx + width], cosine, -1.0)
-        best = np.maximum(best, cosine)
-    return in_squares(judged & (best < np.cos(np.radians(HUE_ANGLE))))
+    ys, xs, best = line_colour_cosines(pair)
+    off = np.zeros(pair["frame"].shape[:2], dtype=bool)
+    wrong = colour_off(best)
+    off[ys[wrong], xs[wrong]] = True
+    return in_squares(off)
 
 
-def box_means(picture):
-    """Mean colour of every TONE_WINDOW square window, by summed-area table."""
-    table = np.zeros((picture.shape[0] + 1, picture.shape[1] + 1, 3))
-    table[1:, 1:] = picture.cumsum(axis=0).cumsum(axis=1)
-    k = TONE_WINDOW
-    sums = table[k:, k:] - table[:-k, k:] - table[k:, :-k] + table[:-k, :-k]
-    return sums / (k * k)
+def box_sums(channels):
+    """The sum over every TONE_WINDOW square window of each channel (the
+    first axis): along each axis, sums of two neighbours, then of two such
+    sums, and so on (TONE_WINDOW is a power of two). Twice over a picture
+    of 800 by 500 they stay below 2**31."""
+    sums = channels
+    width = 1
+    while width < TONE_WINDOW:
+        sums = sums[:, :-width] + sums[:, width:]
+        width *= 2
+    width = 1
+    while width < TONE_WINDOW:
+        sums = sums[:, :, :-width] + sums[:, :, width:]
+        width *= 2
+    return sums
 
 
 def window_means(picture):
-    """Means weighted by a tent twice the window wide (the box twice): a
-    sharp line a pixel to the side, which a box's edge would cut, moves
-    the mean by less than a level."""
-    return box_means(box_means(picture))
+    """Mean colour of every window weighted by a tent twice TONE_WINDOW
+    wide (the box twice), per channel: a sharp line a pixel to the side,
+    which a box's edge would cut, moves the mean by less than a level.
+    Summed in whole numbers, which are exact, then divided once; a box's
+    sums of levels fit 16 bits, the tent's need 32 and stay below 2**24,
+    so a float32 holds them, and the mean, exactly."""
+    channels = np.ascontiguousarray(picture.transpose(2, 0, 1), dtype=np.uint16)
+    sums = box_sums(box_sums(channels).astype(np.int32))
+    return sums.astype(np.float32) / np.float32(TONE_WINDOW ** 4)
 
 
 def half_steps(means, axis):
@@ -261,22 +348,158 @@ def half_steps(means, axis):
     return [(back + means) / 2, means, (means + on) / 2]
 
 
-def tone_difference(frame, reference):
+def moved_at(means, indices):
+    """The nine places of half_steps (along the rows, then the columns)
+    at the windows of the given flat indices alone, added and halved in
+    the same order."""
+    height, width = means.shape[1:]
+    y, x = np.divmod(indices, width)
+    ys = (np.maximum(y - 1, 0), y, np.minimum(y + 1, height - 1))
+    xs = (np.maximum(x - 1, 0), x, np.minimum(x + 1, width - 1))
+
+    def row(kind, columns):
+        if kind == 0:
+            return (means[:, ys[0], columns] + means[:, y, columns]) / 2
+        if kind == 1:
+            return means[:, y, columns]
+        return (means[:, y, columns] + means[:, ys[2], columns]) / 2
+    places = []
+    for kind in range(3):
+        places += [(row(kind, xs[0]) + row(kind, x)) / 2, row(kind, x), (row(kind, x) + row(kind, xs[2])) / 2]
+    return places
+
+
+def tone_difference(frame, reference, memo=None):
     """The largest window difference and the window's top-left corner.
     Each window is matched with the reference's windows up to half a pixel
     away (nine places, a half-pixel step apart): a GL that covers the
     pixels of every edge half a pixel over moves a window across a sharp
-    edge by several levels, and that is not a difference of tone."""
-    f = np.ascontiguousarray(window_means(frame).astype(np.float32).transpose(2, 0, 1))
-    r = np.ascontiguousarray(window_means(reference).astype(np.float32).transpose(2, 0, 1))
-    d = None
-    for row in half_steps(r, 1):
-        for moved in half_steps(row, 2):
-            e = np.abs(f - moved)
-            e = np.maximum(np.maximum(e[0], e[1]), e[2])
+    edge by several levels, and that is not a difference of tone. The
+    match in place bounds each window's difference from above, so the
+    nine are tried only where that bound reaches the largest found."""
+    memo = {} if memo is None else memo
+    f = window_means(frame)
+    r = cached(memo, "means", lambda: window_means(reference))
+
+    def difference(f, m):
+        e = np.abs(f - m)
+        return np.maximum(np.maximum(e[0], e[1]), e[2])  # the largest channel
+
+    def matched(f, places):
+        d = None
+        for m in places:
+            e = difference(f, m)
             d = e if d is None else np.minimum(d, e)
-    y, x = np.unravel_index(np.argmax(d), d.shape)
-    return float(d[y, x]), (int(x), int(y))
+        return d
+
+    bound = difference(f, r).ravel()
+    some = np.argpartition(bound, -64)[-64:] if bound.size > 64 else np.arange(bound.size)
+
+    def at(indices):
+        return f.reshape(3, -1)[:, indices], moved_at(r, indices)
+
+    floor = matched(*at(some)).max()
+    (candidates,) = np.nonzero(bound >= floor)
+    if floor == bound[candidates].max():
+        # The largest is known (frames alike to the level give 0 every-
+        # where): only its first window in reading order is to be found.
+        for start in range(0, len(candidates), 4096):
+            chunk = candidates[start:start + 4096]
+            (hits,) = np.nonzero(matched(*at(chunk)) == floor)
+            if len(hits):
+                y, x = np.unravel_index(chunk[hits[0]], f.shape[1:])
+                return float(floor), (int(x), int(y))
+    if 4 * len(candidates) > bound.size:
+        moved = cached(memo, "moved", lambda: [m for row in half_steps(r, 1) for m in half_steps(row, 2)])
+        d = matched(f, moved)
+        y, x = np.unravel_index(np.argmax(d), d.shape)
+        return float(d[y, x]), (int(x), int(y))
+    d = matched(*at(candidates))
+    y, x = np.unravel_index(candidates[np.argmax(d)], f.shape[1:])
+    return float(d.max()), (int(x), int(y))
+
+
+def misplaced_figure(pair):
+    mask = misplaced_mask(pair["frame"], pair["ref"]["picture"])
+    return int(mask.sum()), mask
+
+
+def tone_figure(pair):
+    tone, corner = tone_difference(pair["frame"], pair["ref"]["picture"], pair["ref"])
+    return tone, corner
+
+
+def lines_missing_figure(pair):
+    missing = line_differences(pair)[0]
+    return int(missing.sum()), missing
+
+
+def lines_added_figure(pair):
+    added = line_differences(pair)[1]
+    return int(added.sum()), added
+
+
+def line_colour_figure(pair):
+    hue = line_colour_differences(pair)
+    return int(hue.sum()), hue
+
+
+def wireframe(fields):
+    return fields["style"] == "wireframe"
+
+
+def filled(fields):
+    return fields["style"] != "wireframe"
+
+
+def no_pixels(frame):
+    return 0, np.zeros(frame.shape[:2], dtype=bool)
+
+
+def no_tone(frame):
+    return 0.0, (0, 0)
+
+
+# The measures. Each judges the frames its test picks: a wireframe frame
+# by its lines alone, smooth lines' coverage and width being the GL's
+# choice. Its function gives the figure and what the difference image
+# marks (a mask, or the corner of the tone's window); "none" gives them
+# for a frame that is its reference to the bit. "mark" says how:
+# "magenta" pixels, "cyan" pixels, or the "window" framed in yellow.
+MEASURES = (
+    {"name": "misplaced", "unit": "px", "limit": 100, "frames": "filled", "judges": filled,
+     "figure": misplaced_figure, "none": no_pixels, "mark": "magenta",
+     "what": "pixels further than 32 levels (of 255, in any channel) from every pixel within one pixel of "
+             "the same place in the other picture, looked up both ways, counted where four make a square "
+             "of two by two"},
+    {"name": "tone", "unit": "levels", "limit": 8.0, "frames": "filled", "judges": filled,
+     "figure": tone_figure, "none": no_tone, "mark": "window",
+     "what": "the largest difference of mean colour in any channel over a window of 31 by 31 pixels "
+             "weighted as a tent, each window matched with the reference's up to half a pixel away"},
+    {"name": "lines missing", "unit": "px", "limit": 20, "frames": "wireframe", "judges": wireframe,
+     "figure": lines_missing_figure, "none": no_pixels, "mark": "cyan",
+     "what": "the middles of the reference's lines with no line of the frame within 1.5 pixels"},
+    {"name": "lines added", "unit": "px", "limit": 20, "frames": "wireframe", "judges": wireframe,
+     "figure": lines_added_figure, "none": no_pixels, "mark": "magenta",
+     "what": "the middles of the frame's lines with no line of the reference within 1.5 pixels"},
+    {"name": "line colour", "unit": "px", "limit": 250, "frames": "wireframe", "judges": wireframe,
+     "figure": line_colour_figure, "none": no_pixels, "mark": "magenta",
+     "what": "the middles of the frame's lines whose colour's direction from the local fill is more than "
+             "4 degrees from that of every line of the reference within 5 pixels, in squares of two by two"},
+)
+BY_NAME = {m["name"]: m for m in MEASURES}
+
+
+def is_whole(measure):
+    return isinstance(measure["limit"], int)
+
+
+def figure_text(measure, value):
+    return f"{value}" if is_whole(measure) else f"{value:.1f}"
+
+
+def limit_text(measure):
+    return figure_text(measure, measure["limit"])
 
 
 def mask_info_line(frame, reference):
@@ -287,25 +510,76 @@ def mask_info_line(frame, reference):
     return frame
 
 
-def difference_image(frame, reference, misplaced, corner, missing=None):
-    """The channel differences four times as bright, misplaced pixels (or
-    lines added, or lines of another colour) in magenta, lines missing in
-    cyan, the window of the largest tone difference framed in yellow."""
+def measure(fields, frame, ref):
+    """{measure: figure} of a frame, the names of the measures over their
+    limits, the frame as judged, and each measure's marks."""
+    if fields["mode"] != "immediate":
+        frame = mask_info_line(frame, ref["picture"])
+    pair = {"frame": frame, "ref": ref}
+    # A frame that is its reference to the bit differs by nothing: every
+    # figure is 0 (the tone's window the first), worked out or not.
+    same = np.array_equal(frame, ref["picture"])
+    figures, failed, marks = {}, [], {}
+    for m in MEASURES:
+        if m["judges"](fields):
+            value, marks[m["name"]] = m["figure"](pair) if not same else m["none"](frame)
+            figures[m["name"]] = value
+            if value > m["limit"]:
+                failed.append(m["name"])
+    signs = diagnostic_signs(pair, failed) if failed else set()
+    return figures, failed, frame, marks, signs
+
+
+def diagnostic_signs(pair, failed):
+    """What a failing wireframe frame's differences look like, for the
+    diagnosis: "filled" when a good share of the lines added lie in
+    squares of one flat colour, "tint" when the lines of another colour
+    are turned by less than TINT_ANGLE (their median)."""
+    signs = set()
+    if "lines added" in failed:
+        added = line_differences(pair)[1]
+        inside = flat_squares(pair["frame"]) & added
+        if inside.sum() >= FILLED_SHARE * added.sum():
+            signs.add("filled")
+    if "line colour" in failed:
+        _, _, best = line_colour_cosines(pair)
+        off = best[colour_off(best)]
+        if len(off) and np.median(off) > np.cos(np.radians(TINT_ANGLE)):
+            signs.add("tint")
+    return signs
+
+
+def describe(figures):
+    """The figures against their limits, as words."""
+    return ", ".join(f"{name} {figure_text(BY_NAME[name], value)} {BY_NAME[name]['unit']} "
+                     f"(limit {limit_text(BY_NAME[name])})" for name, value in figures.items())
+
+
+def difference_image(frame, reference, marks):
+    """The channel differences four times as bright, the pixels each
+    measure found (misplaced, lines added, lines of another colour) in
+    magenta, lines missing in cyan, the window of the largest tone
+    difference framed in yellow."""
     image = np.clip(np.abs(frame - reference) * 4, 0, 255).astype(np.uint8)
-    image[misplaced] = (255, 0, 255)
-    if missing is not None:
-        image[missing] = (0, 255, 255)
-    if corner is None:
-        return Image.fromarray(image)
-    x, y = corner
     k = 2 * TONE_WINDOW - 1
-    image[y, x:x + k] = image[y + k - 1, x:x + k] = (255, 255, 0)
-    image[y:y + k, x] = image[y:y + k, x + k - 1] = (255, 255, 0)
+    # Cyan last: a line missing is never also a line added or recoloured.
+    for name, mark in sorted(marks.items(), key=lambda item: BY_NAME[item[0]]["mark"] == "cyan"):
+        how = BY_NAME[name]["mark"]
+        if how == "window":
+            x, y = mark
+            image[y, x:x + k] = image[y + k - 1, x:x + k] = (255, 255, 0)
+            image[y:y + k, x] = image[y:y + k, x + k - 1] = (255, 255, 0)
+        else:
+            image[mark] = (255, 0, 255) if how == "magenta" else (0, 255, 255)
     return Image.fromarray(image)
 
 
+FIELDS = ("engine", "style", "block", "box", "mode")
+
+
 def frame_files(frames):
-    """(case, mode, path) of every frame, in the order they were drawn."""
+    """(case, mode, path, fields) of every frame, in the order they were
+    drawn; the fields are those the grabber wrote beside the frame."""
     listing = os.path.join(frames, "frames.txt")
     if not os.path.exists(listing):
         sys.exit(f"compare: {listing} is missing (no frames were drawn?)")
@@ -314,7 +588,16 @@ def frame_files(frames):
         for line in f:
             words = line.split()
             if len(words) == 3 and words[0] == "frame":
-                found.append((words[1], words[2], os.path.join(frames, f"{words[1]}.{words[2]}.ppm")))
+                stem = os.path.join(frames, f"{words[1]}.{words[2]}")
+                try:
+                    with open(stem + ".json") as described:
+                        fields = json.load(described)
+                except (OSError, ValueError) as e:
+                    sys.exit(f"compare: the fields of {words[1]} {words[2]} cannot be read: {e}")
+                lacking = [k for k in FIELDS if k not in fields]
+                if lacking:
+                    sys.exit(f"compare: {stem}.json lacks {', '.join(lacking)}")
+                found.append((words[1], words[2], stem + ".ppm", fields))
     return found
 
 
@@ -332,79 +615,46 @@ def read_expected(path):
     return expected
 
 
-def measure(case, mode, frame, reference):
-    """{measure: figure} of a frame, and the names of the measures over
-    their limits. A wireframe frame is judged by its lines alone."""
-    if mode != "immediate":
-        frame = mask_info_line(frame, reference)
-    figures = {}
-    failed = []
-    if WIREFRAME_WORD in case:
-        missing, added = line_differences(frame, reference)
-        figures["lines missing"] = int(missing.sum())
-        figures["lines added"] = int(added.sum())
-        hue = line_colour_differences(frame, reference)
-        figures["line colour"] = int(hue.sum())
-        marks = (added | hue, missing)
-        corner = None
-    else:
-        misplaced = misplaced_mask(frame, reference)
-        tone, corner = tone_difference(frame, reference)
-        figures["misplaced"] = int(misplaced.sum())
-        figures["tone"] = tone
-        marks = (misplaced, None)
-    for name, value in figures.items():
-        if value > LIMITS[name]:
-            failed.append(name)
-    return figures, failed, frame, marks, corner
-
-
-LIMITS = {"misplaced": MISPLACED_LIMIT, "tone": TONE_LIMIT, "lines missing": LINES_LIMIT, "lines added": LINES_LIMIT,
-          "line colour": HUE_LIMIT}
-
-
-def describe(figures):
-    """The figures against their limits, as words."""
-    words = []
-    for name, value in figures.items():
-        if name == "tone":
-            words.append(f"{name} {value:.1f} (limit {LIMITS[name]:.1f})")
-        else:
-            words.append(f"{name} {value} px (limit {LIMITS[name]})")
-    return ", ".join(words)
-
-
-# What the cases share, from their names and modes, and the GL feature a
-# failure of exactly those frames points at. The first entries are the
-# widest; a measure named in the third column words the feature its own way.
-def case_features(case, mode):
-    words = set(case.split("-")) | {mode, "all"}
-    if "shaded" in words or "reflection" in words:
+# What the cases share, from their fields, and the GL feature a failure of
+# exactly those frames points at. The first entries are the widest; a
+# measure (or a sign of diagnostic_signs) named in the last column words
+# the feature its own way, the first that the failing frames show.
+def case_features(fields):
+    words = {fields["engine"], fields["style"], fields["mode"], "all"}
+    if fields["block"]:
+        words.add("block")
+    if fields["box"]:
+        words.add("box")
+    if fields["style"] in ("shaded", "reflection"):
         words.add("lit")
-    if "box" in words and "wireframe" not in words:
+    if fields["box"] and fields["style"] != "wireframe":
         words.add("walls")
     return words
 
 
 DIAGNOSES = [
-    ("all", "every frame", "geometry or the view: parts drawn at other places or sizes", {}),
-    ("lit", "the lit frames", "lighting", {}),
-    ("wireframe", "the wireframe frames", "line polygon mode",
-     {"lines added": "line polygon mode; the outlines are not those of the polygons "
-                     "(lines where the reference has none: the diagonals of split polygons, or faces filled)",
-      "lines missing": "line polygon mode; edges of the reference are not drawn "
-                       "(fewer rings or sides, or lines left out)",
-      "line colour": "the unlit current colour (glColor): the parts' lines are drawn in other colours"}),
-    ("reflection", "the reflection-mapped frames", "sphere-map texture generation or the texture image", {}),
-    ("shaded", "the shaded frames", "lighting without texture", {}),
-    ("block", "the block frames", "blending with culling", {}),
-    ("walls", "the frames with the box's filled walls", "unlit colour", {}),
-    ("box", "the box frames", "the box's unlit lines and walls", {}),
-    ("lists", "the display-list frames", "display lists", {}),
-    ("immediate", "the immediate-mode frames", "immediate mode (the lists draw right)", {}),
-    ("v6", "the V-6 frames", "the V-6's parts", {}),
-    ("inline4", "the Inline-4 frames", "the Inline-4's parts", {}),
-    ("boxer6", "the Boxer-6 frames", "the Boxer-6's parts", {}),
+    ("all", "every frame", "geometry or the view: parts drawn at other places or sizes", []),
+    ("lit", "the lit frames", "lighting", []),
+    ("wireframe", "the wireframe frames", "line polygon mode", [
+        ("filled", "line polygon mode: the polygons are drawn filled "
+                   "(areas of one colour where the reference has lines)"),
+        ("lines added", "line polygon mode: the outlines are not those of the polygons "
+                        "(lines where the reference has none: the diagonals of split polygons)"),
+        ("lines missing", "line polygon mode: edges of the reference are not drawn "
+                          "(fewer rings or sides, or lines left out)"),
+        ("tint", "the unlit current colour (glColor): the parts' lines are of a colour a few degrees off"),
+        ("line colour", "the unlit current colour (glColor): the parts' lines are drawn in other colours"),
+    ]),
+    ("reflection", "the reflection-mapped frames", "sphere-map texture generation or the texture image", []),
+    ("shaded", "the shaded frames", "lighting without texture", []),
+    ("block", "the block frames", "blending with culling", []),
+    ("walls", "the frames with the box's filled walls", "unlit colour", []),
+    ("box", "the box frames", "the box's unlit lines and walls", []),
+    ("lists", "the display-list frames", "display lists", []),
+    ("immediate", "the immediate-mode frames", "immediate mode (the lists draw right)", []),
+    ("v6", "the V-6 frames", "the V-6's parts", []),
+    ("inline4", "the Inline-4 frames", "the Inline-4's parts", []),
+    ("boxer6", "the Boxer-6 frames", "the Boxer-6's parts", []),
 ]
 
 
@@ -412,18 +662,24 @@ def diagnose(rows):
     """Lines naming what the failing frames share: a group of the table
     that fails whole (the exact one first), the widest first, then groups
     that fail mostly, then what is left by name."""
-    cases = [(r["case"], r["mode"]) for r in rows if r["figures"] is not None]
-    failing = {(r["case"], r["mode"]): r["failed"] for r in rows if r["verdict"] != "holds"}
+    measured = [r for r in rows if r["figures"] is not None]
+    cases = [(r["case"], r["mode"]) for r in measured]
+    features = {(r["case"], r["mode"]): case_features(r["fields"]) for r in measured}
+    failing = {(r["case"], r["mode"]): r for r in rows if r["verdict"] != "holds"}
     if not failing:
         return []
-    members = {key: {c for c in cases if key in case_features(*c)} for key, *_ in DIAGNOSES}
+    members = {key: {c for c in cases if key in features[c]} for key, *_ in DIAGNOSES}
 
     def line(key, frames, only):
         _, what, feature, worded = next(d for d in DIAGNOSES if d[0] == key)
-        measures = sorted({m for c in frames for m in failing.get(c, [])})
-        for m in measures:
-            if m in worded:
-                feature = worded[m]
+        measures = sorted({m for c in frames for m in failing[c]["failed"]} if frames else set())
+        # A measure names the feature when a frame fails on it, a sign when
+        # half the frames show it.
+        signs = [s for c in frames for s in failing[c]["signs"]]
+        shown = set(measures) | {s for s in signs if 2 * signs.count(s) >= len(frames)}
+        for name, words in worded:
+            if name in shown:
+                feature = words
                 break
         count = len(members[key])
         if key == "all":
@@ -445,8 +701,8 @@ def diagnose(rows):
     # Most of the frames: the parts themselves, whatever the style.
     if 4 * len(failed) >= 3 * len(cases):
         held = sorted(set(cases) - failed)
-        return [line("all", failed, False) + ("; these hold: " + ", ".join(f"{c} {m}" for c, m in held)
-                                               if held else "")]
+        return [line("all", failed, False) +
+                ("; these hold: " + ", ".join(f"{c} {m}" for c, m in held) if held else "")]
     left = set(failed)
     for key, *_ in sorted(DIAGNOSES, key=lambda d: -len(members[d[0]])):
         group = members[key]
@@ -464,32 +720,132 @@ def diagnose(rows):
     return out
 
 
+def junit_verdict(row, expected):
+    """The JUnit kind of a row: "passed", "failure" (a frame wrong, or
+    expected to fail and holding), "skipped" (a failure the GL is known
+    for: neither a pass nor news), or "error" (the frame could not be
+    judged), with its message."""
+    key = (row["case"], row["mode"])
+    figures = describe(row["figures"]) if row["figures"] is not None else row["verdict"]
+    if row["figures"] is None and row["verdict"] not in ("holds", "FAILS"):
+        return "error", f"{row['verdict']}"
+    if row["verdict"] != "holds" and key in expected:
+        return "skipped", f"expected on this GL: {expected[key]}; {figures}"
+    if row["verdict"] != "holds":
+        return "failure", f"{row['verdict']}: {figures}"
+    if key in expected:
+        return "failure", f"expected to fail on this GL ({expected[key]}) but holds: {figures}"
+    return "passed", figures
+
+
 def write_junit(path, name, rows, expected):
-    """One testcase per case and mode. An expected failure is written as
-    skipped, with its reason and figures: it is neither a pass (the frame
-    is wrong) nor news (the GL is known for it)."""
+    """One testcase per case and mode, each figure a property."""
     import xml.etree.ElementTree as ET
     suite = ET.Element("testsuite", name=f"validate.{name}", tests=str(len(rows)))
-    failures = skipped = 0
+    counts = {"failure": 0, "skipped": 0, "error": 0, "passed": 0}
     for r in rows:
-        key = (r["case"], r["mode"])
         test = ET.SubElement(suite, "testcase", classname=f"validate.{name}", name=f"{r['case']} {r['mode']}")
-        figures = describe(r["figures"]) if r["figures"] is not None else r["verdict"]
-        if r["verdict"] != "holds" and key in expected:
-            ET.SubElement(test, "skipped", message=f"expected on this GL: {expected[key]}; {figures}")
-            skipped += 1
-        elif r["verdict"] != "holds":
-            ET.SubElement(test, "failure", message=f"{r['verdict']}: {figures}")
-            failures += 1
-        elif key in expected:
-            ET.SubElement(test, "failure", message=f"expected to fail on this GL ({expected[key]}) but holds: {figures}")
-            failures += 1
+        properties = ET.SubElement(test, "properties")
+        ET.SubElement(properties, "property", name="verdict", value=r["verdict"])
+        for measure_name, value in (r["figures"] or {}).items():
+            ET.SubElement(properties, "property", name=measure_name, value=figure_text(BY_NAME[measure_name], value))
+        kind, message = junit_verdict(r, expected)
+        counts[kind] += 1
+        if kind == "passed":
+            ET.SubElement(test, "system-out").text = message
         else:
-            ET.SubElement(test, "system-out").text = figures
-    suite.set("failures", str(failures))
-    suite.set("skipped", str(skipped))
-    suite.set("errors", "0")
+            ET.SubElement(test, kind, message=message)
+    suite.set("failures", str(counts["failure"]))
+    suite.set("skipped", str(counts["skipped"]))
+    suite.set("errors", str(counts["error"]))
     ET.ElementTree(suite).write(path, encoding="utf-8", xml_declaration=True)
+
+
+def black_frames_status(renderer, headless):
+    """When every frame read back black: 77 (cannot validate here) from a
+    GL whose frames in a window may be unreadable here (zink's, or an
+    unnamed display's), 1 from one that always reads its frames back
+    (llvmpipe, softpipe, virgl's, and every off-screen frame), where black
+    means nothing was drawn."""
+    if headless or renderer in ("llvmpipe", "softpipe", "virgl", "virgl-gles"):
+        return 1
+    return 77
+
+
+def compare_case(job):
+    """The rows of one case's frames (both modes share its reference, whose
+    own data is worked out once), and the failing frames' pictures."""
+    case, frames, references, out = job
+    reference_path = os.path.join(references, case + ".png")
+    ref = {"picture": load(reference_path)} if os.path.exists(reference_path) else None
+    rows = []
+    for mode, path, fields in frames:
+        row = {"case": case, "mode": mode, "fields": fields, "figures": None, "failed": [], "signs": set(),
+               "black": False}
+        rows.append(row)
+        if ref is None:
+            row["verdict"] = "no reference"
+            continue
+        frame = load(path)
+        if frame.shape != ref["picture"].shape:
+            row["verdict"] = "wrong size"
+            continue
+        row["black"] = not frame.any()
+        figures, failed, judged, marks, signs = measure(fields, frame, ref)
+        row.update(figures=figures, failed=failed, signs=signs, verdict="FAILS" if failed else "holds")
+        if failed and out:
+            stem = os.path.join(out, f"{case}.{mode}")
+            Image.fromarray(judged.astype(np.uint8)).save(stem + ".frame.png")
+            Image.fromarray(ref["picture"].astype(np.uint8)).save(stem + ".reference.png")
+            difference_image(judged, ref["picture"], marks).save(stem + ".difference.png")
+    return rows
+
+
+def usable_cpus():
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:
+        return os.cpu_count() or 1
+
+
+def measure_all(frames, references, out, jobs):
+    """Every frame's row, in the order drawn; the cases spread over jobs
+    processes."""
+    by_case = {}
+    for case, mode, path, fields in frames:
+        by_case.setdefault(case, []).append((mode, path, fields))
+    # The wireframe cases, the costliest, first: the others fill in after.
+    work = sorted(((case, listed, references, out) for case, listed in by_case.items()),
+                  key=lambda w: not wireframe(w[1][0][2]))
+    if jobs > 1 and len(work) > 1:
+        import multiprocessing
+        with multiprocessing.get_context("fork").Pool(min(jobs, len(work))) as pool:
+            done = pool.map(compare_case, work, chunksize=1)
+    else:
+        done = [compare_case(w) for w in work]
+    found = {(r["case"], r["mode"]): r for rows in done for r in rows}
+    return [found[(case, mode)] for case, mode, _, _ in frames]
+
+
+def print_table(rows, expected):
+    width = max(len(r["case"]) for r in rows)
+    heads = [f"{m['name']} {m['unit']}" for m in MEASURES]
+    limits = [f"(limit {limit_text(m)})" for m in MEASURES]
+    columns = [max(len(h), len(l)) for h, l in zip(heads, limits)]
+    lead = f"{'':<{width}}  {'':<9}  {'':<12}"
+    print(f"{'case':<{width}}  {'mode':<9}  {'verdict':<12}" + "".join(f"  {h:>{c}}" for h, c in zip(heads, columns)))
+    print(lead + "".join(f"  {l:>{c}}" for l, c in zip(limits, columns)))
+    print(f"{'':<{width}}  {'':<9}  {'':<12}" +
+          "".join(f"  {(m['frames'] + ' frames'):>{c}}" for m, c in zip(MEASURES, columns)))
+    for r in rows:
+        figures = ""
+        if r["figures"] is not None:
+            figures = "".join(f"  {figure_text(m, r['figures'][m['name']]) if m['name'] in r['figures'] else '-':>{c}}"
+                              for m, c in zip(MEASURES, columns))
+        note = ""
+        if r["verdict"] != "holds" and (r["case"], r["mode"]) in expected:
+            note = "  expected: " + expected[(r["case"], r["mode"])]
+        print(f"{r['case']:<{width}}  {r['mode']:<9}  {r['verdict']:<12}{figures}{note}")
 
 
 def compare(args):
@@ -499,54 +855,24 @@ def compare(args):
     expected = read_expected(args.expected)
     if args.out:
         os.makedirs(args.out, exist_ok=True)
-    rows = []
-    unreadable = 0
-    for case, mode, path in frames:
-        reference_path = os.path.join(args.references, case + ".png")
-        row = {"case": case, "mode": mode, "figures": None, "failed": []}
-        rows.append(row)
-        if not os.path.exists(reference_path):
-            row["verdict"] = "no reference"
-            continue
-        frame = load(path)
-        reference = load(reference_path)
-        if frame.shape != reference.shape:
-            row["verdict"] = "wrong size"
-            continue
-        if not frame.any():
-            unreadable += 1
-        figures, failed, frame, marks, corner = measure(case, mode, frame, reference)
-        row.update(figures=figures, failed=failed, verdict="FAILS" if failed else "holds")
-        if failed and args.out:
-            stem = os.path.join(args.out, f"{case}.{mode}")
-            Image.fromarray(frame.astype(np.uint8)).save(stem + ".frame.png")
-            Image.fromarray(reference.astype(np.uint8)).save(stem + ".reference.png")
-            difference_image(frame, reference, marks[0], corner, marks[1]).save(stem + ".difference.png")
+    rows = measure_all(frames, args.references, args.out, args.jobs or min(usable_cpus(), 8))
 
-    if unreadable == len(frames):
-        print("Every frame read back black: this GL's frames cannot be read back here.")
-        return 77
+    if all(r["black"] for r in rows):
+        status = black_frames_status(args.renderer, args.headless)
+        if status == 77:
+            print("Every frame read back black: this GL's frames cannot be read back here.")
+        else:
+            print(f"Every frame read back black, from {args.renderer or 'a GL'} that reads its frames back "
+                  f"{'off-screen' if args.headless else 'here'}: nothing was drawn.")
+        for r in rows:
+            r["verdict"] = "black"
+            r["figures"] = None
+        if args.junit:
+            write_junit(args.junit, args.junit_name or "gl", rows, {})
+        return status
 
-    width = max(len(r["case"]) for r in rows)
-    print(f"{'case':<{width}}  {'mode':<9}  {'verdict':<12}  misplaced px  tone    lines missing  added px"
-          f"  colour px")
-    print(f"{'':<{width}}  {'':<9}  {'':<12}  (limit {MISPLACED_LIMIT:>3})   (limit {TONE_LIMIT:.1f})"
-          f"  (limit {LINES_LIMIT}, wireframe frames only)  (limit {HUE_LIMIT})")
-    failed = set()
-    for r in rows:
-        figures = ""
-        f = r["figures"]
-        if f is not None and "misplaced" in f:
-            figures = f"{f['misplaced']:>12}  {f['tone']:5.1f}  {'-':>13}  {'-':>8}  {'-':>9}"
-        elif f is not None:
-            figures = (f"{'-':>12}  {'-':>5}  {f['lines missing']:>13}  {f['lines added']:>8}"
-                       f"  {f['line colour']:>9}")
-        note = ""
-        if r["verdict"] != "holds":
-            failed.add((r["case"], r["mode"]))
-            if (r["case"], r["mode"]) in expected:
-                note = "  expected: " + expected[(r["case"], r["mode"])]
-        print(f"{r['case']:<{width}}  {r['mode']:<9}  {r['verdict']:<12}  {figures}{note}")
+    print_table(rows, expected)
+    failed = {(r["case"], r["mode"]) for r in rows if r["verdict"] != "holds"}
     print(f"{len(rows) - len(failed)} of {len(rows)} frames hold.")
     diagnosis = diagnose(rows)
     if diagnosis:
@@ -573,7 +899,7 @@ def compare(args):
 def references(args):
     os.makedirs(args.references, exist_ok=True)
     written = 0
-    for case, mode, path in frame_files(args.frames):
+    for case, mode, path, _ in frame_files(args.frames):
         if mode != "immediate":
             continue
         with Image.open(path) as image:
@@ -581,6 +907,25 @@ def references(args):
         written += 1
     print(f"Wrote {written} reference pictures into {args.references}")
     return 0
+
+
+def wait_socket(args):
+    """0 once the socket accepts a connection; 1 when the server ends or
+    the time runs out first (the wall clock's, however loaded the machine)."""
+    deadline = time.monotonic() + args.seconds
+    while time.monotonic() < deadline:
+        try:
+            os.kill(args.pid, 0)
+        except OSError:
+            return 1  # the server ended
+        with socket.socket(socket.AF_UNIX) as s:
+            try:
+                s.connect(args.path)
+                return 0
+            except OSError:
+                pass
+        time.sleep(0.02)
+    return 1
 
 
 def main(argv):
@@ -593,11 +938,19 @@ def main(argv):
     c.add_argument("--expected")
     c.add_argument("--junit", help="also write the verdicts as JUnit XML into this file")
     c.add_argument("--junit-name", help="the suite's name in the JUnit file (the GL or simulation)")
+    c.add_argument("--renderer", default="", help="Mesa's driver that drew the frames (none: the display's GL)")
+    c.add_argument("--headless", action="store_true", help="the frames were drawn off-screen")
+    c.add_argument("--jobs", type=int, help="processes comparing frames (default: the CPUs, 8 at most)")
     c.set_defaults(run=compare)
     r = sub.add_parser("references")
     r.add_argument("frames")
     r.add_argument("references")
     r.set_defaults(run=references)
+    w = sub.add_parser("wait-socket")
+    w.add_argument("path")
+    w.add_argument("pid", type=int)
+    w.add_argument("--seconds", type=float, default=30)
+    w.set_defaults(run=wait_socket)
     args = parser.parse_args(argv[1:])
     return args.run(args)
 

@@ -57,13 +57,15 @@ for mode in ("immediate", "lists"):
                 continue
             name = f"{case}.{mode}.ppm"
             os.rename(os.path.join(root, "headless", name), os.path.join(frames, name))
+            fields = f"{case}.{mode}.json"
+            os.rename(os.path.join(root, "headless", fields), os.path.join(frames, fields))
             with Image.open(os.path.join(root, "window", name)) as window:
                 window.save(os.path.join(refs, case + ".png"))
                 with Image.open(os.path.join(frames, name)) as headless:
                     identical += np.array_equal(np.asarray(window), np.asarray(headless))
             listing.write(f"frame {case} {mode}\n")
     result = subprocess.run(["/usr/bin/python3", compare, "compare", frames, refs,
-                             "--out", os.path.join(root, "out")])
+                             "--out", os.path.join(root, "out"), "--renderer", "llvmpipe", "--headless"])
     status = status or result.returncode
 print(f"{identical} of 50 frames the same to the bit, headless and in the window")
 sys.exit(1 if status else 0)

@@ -4,7 +4,10 @@ known by construction: what conforming GLs differ in (an edge a pixel
 over, lone pixels) holds; a part moved, a tint over an area, a picture
 that never read back, and the bookkeeping of expected failures. Every
 limit and rule a step inside and a step outside its edge, with the
-figures worked out by hand; the diagnosis after the table; the JUnit file.
+figures worked out by hand; the diagnosis after the table; each kind of
+JUnit case. The figures are read from the JUnit file's properties. The
+pictures are as large as each case needs (a 31-pixel window, a square, a
+line), not a whole frame.
 Usage: compare_test.py PATH/TO/compare.py
 """
 import contextlib
@@ -13,7 +16,10 @@ import io
 import os
 import sys
 import tempfile
+import time
+import json
 import unittest
+import xml.etree.ElementTree as ET
 
 import numpy as np
 from PIL import Image
@@ -22,26 +28,41 @@ found = importlib.util.spec_from_file_location("compare", sys.argv.pop(1))
 compare = importlib.util.module_from_spec(found)
 found.loader.exec_module(compare)
 
-WIDTH, HEIGHT = 800, 500
+WIDTH, HEIGHT = 800, 500  # a whole frame, where a case spreads over it
+SMALL = (480, 320)  # room for a square at (300, 200), or lines 300 pixels long at row 250
+PATCHES = (640, 420)  # room for 25 patches 120 by 70 pixels apart
 GREY = 76  # the demo's clear colour
+ENGINES = ("v6", "inline4", "boxer6")
+STYLES = ("shaded", "wireframe", "reflection")
 
 
-def grey():
-    return np.full((HEIGHT, WIDTH, 3), GREY, dtype=np.uint8)
+def grey(width=WIDTH, height=HEIGHT):
+    return np.full((height, width, 3), GREY, dtype=np.uint8)
+
+
+def fields_of(name, mode):
+    """The fields a fixture's frame is drawn with, from the fixture's own
+    naming: ENGINE-STYLE-..., with "box" or "block" among the words; any
+    other name is a shaded V-6 frame."""
+    words = name.split("-")
+    return {"case": name, "mode": mode, "engine": next((w for w in words if w in ENGINES), "v6"),
+            "style": next((w for w in words if w in STYLES), "shaded"), "block": "block" in words,
+            "box": "box" in words, "angle": 20, "view": "initial", "info": True}
 
 
 def scene(square_x=300, tint=0, size=100):
-    """A grey frame with one 100 by 100 square of (200, 120, 120) + tint."""
-    p = grey()
+    """A grey picture with one 100 by 100 square of (200, 120, 120) + tint."""
+    p = grey(*SMALL)
     p[200:200 + size, square_x:square_x + size] = (200 + tint, 120, 120)
     return p
 
 
 class Run:
     """A frames directory and a references directory, then the comparer.
-    A case named NAME@lists is drawn in the display-list mode."""
+    A case named NAME@lists is drawn in the display-list mode; fields
+    (a {name: {field: value}}) override those of the name."""
 
-    def __init__(self, cases, expected=None, junit=False):
+    def __init__(self, cases, expected=None, fields=None, args=()):
         self.dir = tempfile.TemporaryDirectory()
         root = self.dir.name
         self.frames = os.path.join(root, "frames")
@@ -51,16 +72,21 @@ class Run:
         os.makedirs(self.refs)
         with open(os.path.join(self.frames, "frames.txt"), "w") as listing:
             listing.write("renderer: made up\n")
-            for key, (frame, reference) in cases.items():
+            for key, pictures in cases.items():
                 name, _, mode = key.partition("@")
                 mode = mode or "immediate"
-                Image.fromarray(frame).save(os.path.join(self.frames, f"{name}.{mode}.ppm"))
-                Image.fromarray(reference).save(os.path.join(self.refs, name + ".png"))
+                stem = os.path.join(self.frames, f"{name}.{mode}")
+                Image.fromarray(pictures[0]).save(stem + ".ppm")
+                if pictures[1] is not None:
+                    Image.fromarray(pictures[1]).save(os.path.join(self.refs, name + ".png"))
+                described = fields_of(name, mode)
+                described.update((fields or {}).get(name, {}))
+                with open(stem + ".json", "w") as f:
+                    json.dump(described, f)
                 listing.write(f"frame {name} {mode}\n")
-        argv = ["compare.py", "compare", self.frames, self.refs, "--out", self.out]
-        self.junit = None
-        if junit:
-            argv += ["--junit", os.path.join(root, "junit.xml"), "--junit-name", "made-up"]
+        junit = os.path.join(root, "junit.xml")
+        argv = ["compare.py", "compare", self.frames, self.refs, "--out", self.out, "--jobs", "1",
+                "--junit", junit, "--junit-name", "made-up", *args]
         if expected is not None:
             path = os.path.join(root, "expected.txt")
             with open(path, "w") as f:
@@ -70,32 +96,33 @@ class Run:
         with contextlib.redirect_stdout(text):
             self.status = compare.main(argv)
         self.text = text.getvalue()
-        if junit:
-            with open(os.path.join(root, "junit.xml")) as f:
+        self.junit = None
+        if os.path.exists(junit):
+            with open(junit) as f:
                 self.junit = f.read()
         self.dir.cleanup()
 
-    def words(self, name, mode="immediate"):
-        for line in self.text.splitlines():
-            words = line.split()
-            if len(words) > 2 and words[0] == name and words[1] == mode:
-                return words
-        raise AssertionError(f"no row for {name} {mode} in\n{self.text}")
+    def figures(self, name, mode="immediate"):
+        """{property: value} of a case's testcase in the JUnit file."""
+        for test in ET.fromstring(self.junit).iter("testcase"):
+            if test.get("name") == f"{name} {mode}":
+                return {p.get("name"): p.get("value") for p in test.iter("property")}
+        raise AssertionError(f"no testcase for {name} {mode} in\n{self.junit}\n{self.text}")
 
     def row(self, name, mode="immediate"):
-        """(verdict, misplaced pixels, tone) of a case from the table."""
-        words = self.words(name, mode)
-        return words[2], int(words[3]), float(words[4])
+        """(verdict, misplaced pixels, tone) of a case."""
+        f = self.figures(name, mode)
+        return f["verdict"], int(f["misplaced"]), float(f["tone"])
 
     def lines(self, name, mode="immediate"):
         """(verdict, line pixels missing, line pixels added) of a wireframe case."""
-        words = self.words(name, mode)
-        return words[2], int(words[5]), int(words[6])
+        f = self.figures(name, mode)
+        return f["verdict"], int(f["lines missing"]), int(f["lines added"])
 
     def colour(self, name, mode="immediate"):
         """(verdict, line pixels of another colour) of a wireframe case."""
-        words = self.words(name, mode)
-        return words[2], int(words[7])
+        f = self.figures(name, mode)
+        return f["verdict"], int(f["line colour"])
 
 
 class Verdicts(unittest.TestCase):
@@ -152,8 +179,10 @@ class Verdicts(unittest.TestCase):
             Image.fromarray(reference).save(os.path.join(refs, "moved.png"))
             with open(os.path.join(frames, "frames.txt"), "w") as f:
                 f.write("frame moved immediate\n")
+            with open(os.path.join(frames, "moved.immediate.json"), "w") as f:
+                json.dump(fields_of("moved", "immediate"), f)
             with contextlib.redirect_stdout(io.StringIO()):
-                status = compare.main(["compare.py", "compare", frames, refs, "--out", argv_out])
+                status = compare.main(["compare.py", "compare", frames, refs, "--out", argv_out, "--jobs", "1"])
             self.assertEqual(status, 1)
             self.assertEqual(sorted(os.listdir(argv_out)), [
                 "moved.immediate.difference.png", "moved.immediate.frame.png", "moved.immediate.reference.png"])
@@ -161,9 +190,20 @@ class Verdicts(unittest.TestCase):
                 self.assertTrue((np.asarray(saved) == scene(square_x=320)).all())
 
     def test_frames_that_never_read_back_are_not_a_pass(self):
-        black = np.zeros((HEIGHT, WIDTH, 3), dtype=np.uint8)
-        run = Run({"a": (black, scene()), "b": (black, scene())})
-        self.assertEqual(run.status, 77, run.text)
+        # Unreadable here only from zink's or the display's GL in a window;
+        # from a GL that always reads back, or off-screen, nothing was drawn.
+        small = grey(64, 48)
+        black = np.zeros_like(small)
+        for args, status in [((), 77), (("--renderer", "zink"), 77), (("--renderer", "zink", "--headless"), 1),
+                             (("--headless",), 1), (("--renderer", "llvmpipe"), 1), (("--renderer", "softpipe"), 1),
+                             (("--renderer", "virgl"), 1), (("--renderer", "virgl-gles"), 1)]:
+            with self.subTest(args=args):
+                run = Run({"a": (black, small), "b": (black, small)}, args=args)
+                self.assertEqual(run.status, status, run.text)
+                self.assertIn("read back black", run.text)
+                self.assertEqual(run.figures("a")["verdict"], "black")
+        # One frame drawn is not a black run.
+        self.assertEqual(Run({"a": (black, small), "b": (small, small)}).status, 1)
 
     def test_expected_failures_must_match_exactly(self):
         cases = {"good": (scene(), scene()), "bad": (scene(square_x=340), scene())}
@@ -172,6 +212,52 @@ class Verdicts(unittest.TestCase):
         self.assertEqual(Run(cases, expected="bad immediate\ngood immediate\n").status, 1)
         # A failure the list does not name is a failure.
         self.assertEqual(Run(cases, expected="# nothing known\n").status, 1)
+
+    def test_a_frame_without_its_fields_is_refused_by_name(self):
+        # The fields are what the frame is: none, unreadable, or lacking
+        # one, and the comparer stops, naming the frame and what is wrong.
+        for written, says in [(None, "cannot be read"), ("{not json", "cannot be read"),
+                              ('{"case": "a", "mode": "immediate", "engine": "v6", "block": false, "box": false}',
+                               "lacks style")]:
+            with self.subTest(says=says), tempfile.TemporaryDirectory() as root:
+                frames, refs = os.path.join(root, "frames"), os.path.join(root, "refs")
+                os.makedirs(frames)
+                os.makedirs(refs)
+                Image.fromarray(grey(64, 48)).save(os.path.join(frames, "a.immediate.ppm"))
+                Image.fromarray(grey(64, 48)).save(os.path.join(refs, "a.png"))
+                with open(os.path.join(frames, "frames.txt"), "w") as f:
+                    f.write("frame a immediate\n")
+                if written is not None:
+                    with open(os.path.join(frames, "a.immediate.json"), "w") as f:
+                        f.write(written)
+                with self.assertRaises(SystemExit) as stopped:
+                    compare.main(["compare.py", "compare", frames, refs, "--jobs", "1"])
+                self.assertIn(says, str(stopped.exception.code))
+                self.assertIn("a", str(stopped.exception.code))
+
+
+class WaitSocket(unittest.TestCase):
+    def test_waits_for_a_listening_server_and_not_for_one_that_ended(self):
+        import socket
+        import subprocess
+        with tempfile.TemporaryDirectory() as root:
+            path = os.path.join(root, "server.socket")
+            server = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(60)"])
+            try:
+                with socket.socket(socket.AF_UNIX) as listening:
+                    listening.bind(path)
+                    listening.listen(1)
+                    self.assertEqual(compare.main(["compare.py", "wait-socket", path, str(server.pid)]), 0)
+                # Nothing listens any more: the time runs out.
+                self.assertEqual(compare.main(["compare.py", "wait-socket", path, str(server.pid),
+                                               "--seconds", "0.2"]), 1)
+            finally:
+                server.kill()
+                server.wait()
+            # The server ended: no waiting for the time to run out.
+            started = time.monotonic()
+            self.assertEqual(compare.main(["compare.py", "wait-socket", path, str(server.pid), "--seconds", "30"]), 1)
+            self.assertLess(time.monotonic() - started, 20)
 
 
 def patches(picture, size, count, level):
@@ -185,7 +271,7 @@ def patches(picture, size, count, level):
 
 def lines(rows, level=226, first=100, last=400):
     """Horizontal lines one pixel wide, 300 pixels long by default."""
-    p = grey()
+    p = grey(*SMALL)
     for row in rows:
         p[row, first:last] = level
     return p
@@ -200,9 +286,9 @@ class Limits(unittest.TestCase):
         # in the frame: 4 * 36 = 144 pixels misplaced at 33. The tone stays
         # low: a 6-pixel run under the 31-pixel tent weighs
         # (13+14+15+16+15+14)/256 in each direction, 33 * 0.3398^2 = 3.8.
-        reference = patches(grey(), 6, 4, 150)
-        run = Run({"reach-32": (patches(grey(), 6, 4, 182), reference),
-                   "reach-33": (patches(grey(), 6, 4, 183), reference)})
+        reference = patches(grey(*PATCHES), 6, 4, 150)
+        run = Run({"reach-32": (patches(grey(*PATCHES), 6, 4, 182), reference),
+                   "reach-33": (patches(grey(*PATCHES), 6, 4, 183), reference)})
         self.assertEqual(run.row("reach-32")[:2], ("holds", 0))
         verdict, misplaced, tone = run.row("reach-33")
         self.assertEqual((verdict, misplaced), ("FAILS", 144))
@@ -211,8 +297,8 @@ class Limits(unittest.TestCase):
     def test_only_squares_of_misplaced_pixels_count(self):
         # A line one pixel wide (an edge a GL covers a pixel over, a face
         # seen edge-on) counts nothing; two pixels wide, all of it.
-        reference = grey()
-        sliver, band = grey(), grey()
+        reference = grey(*SMALL)
+        sliver, band = grey(*SMALL), grey(*SMALL)
         sliver[200:210, 300] = GREY + 44
         band[200:210, 300:302] = GREY + 44
         run = Run({"sliver": (sliver, reference), "band": (band, reference)})
@@ -223,9 +309,9 @@ class Limits(unittest.TestCase):
         # 25 squares of 2x2 are 100 pixels; 23 of them and one of 3x3 are
         # 101. Each small square weighs little in the tone: a 3x3 of 176
         # levels over the grey, 100 * (46/256)^2 = 3.2.
-        reference = grey()
-        hundred = patches(grey(), 2, 25, 176)
-        over = patches(grey(), 2, 23, 176)
+        reference = grey(*PATCHES)
+        hundred = patches(grey(*PATCHES), 2, 25, 176)
+        over = patches(grey(*PATCHES), 2, 23, 176)
         over[100 + 70 * 4:103 + 70 * 4, 100 + 120 * 4:103 + 120 * 4] = 176
         run = Run({"hundred": (hundred, reference), "hundred-and-one": (over, reference)})
         self.assertEqual(run.row("hundred")[:2], ("holds", 100))
@@ -249,8 +335,8 @@ class Limits(unittest.TestCase):
         # A 16x16 square 20 levels over a flat grey: the tent of two 16-pixel
         # boxes weighs (8+9+...+16+15+...+9)/256 = 192/256 of it in each
         # direction, 20 * 0.75^2 = 11.25 levels.
-        reference = grey()
-        frame = grey()
+        reference = grey(*SMALL)
+        frame = grey(*SMALL)
         frame[200:216, 300:316] = GREY + 20
         self.assertAlmostEqual(compare.tone_difference(frame.astype(np.int16), reference.astype(np.int16))[0],
                                11.25, places=4)
@@ -260,7 +346,7 @@ class Limits(unittest.TestCase):
         # the column at the edge is their mean: windows half a pixel apart
         # match exactly. A whole pixel over, the nearest match is half a
         # pixel short: half of 160 * 16/256 (the tent's middle column) = 5.
-        reference = grey()
+        reference = grey(*SMALL)
         reference[:, :400] = 40
         reference[:, 400:] = 200
         half, whole = reference.copy(), reference.copy()
@@ -337,7 +423,7 @@ class Limits(unittest.TestCase):
 def bands(*placed):
     """Bands of lines two pixels high on the grey: (first row, colour,
     first column, last column) each."""
-    p = grey()
+    p = grey(*SMALL)
     for row, colour, first, last in placed:
         p[row:row + 2, first:last] = colour
     return p
@@ -421,27 +507,49 @@ class LineColour(unittest.TestCase):
         self.assertEqual(run.colour("v6-wireframe-wall-tinted"), ("FAILS", 2 * 2 * 360))
 
 
+def outline(colour=(GREY + 150, GREY + 150, GREY + 150), filled=False):
+    """A rectangle's outline one pixel wide (rows 150 and 249, columns 150
+    and 349) on the grey, or the rectangle filled with its colour."""
+    p = grey(*SMALL)
+    if filled:
+        p[150:250, 150:350] = colour
+    else:
+        p[150, 150:350] = p[249, 150:350] = colour
+        p[150:250, 150] = p[150:250, 349] = colour
+    return p
+
+
 class Diagnosis(unittest.TestCase):
+    def test_each_wireframe_fault_is_named_its_own_way(self):
+        # Two wireframe frames fail the same way, a shaded one holds.
+        red, green = bands((250, RED, 100, 400)), bands((250, (GREY, GREY + 150, GREY), 100, 400))
+        # Blue 16 levels up on a red 150 over the grey: atan(16/150) = 6.1 degrees.
+        tinted = bands((250, (GREY + 150, GREY, GREY + 16), 100, 400))
+        shaded = scene()
+        faults = [
+            ("diagonals", lines([250, 100]), lines([250]), "lines added",
+             "line polygon mode: the outlines are not those of the polygons"),
+            ("filled", outline(filled=True), outline(), "lines added", "the polygons are drawn filled"),
+            ("rings", lines([250]), lines([250, 100]), "lines missing", "edges of the reference are not drawn"),
+            ("colour", green, red, "line colour", "the parts' lines are drawn in other colours"),
+            ("tint", tinted, red, "line colour", "the parts' lines are of a colour a few degrees off"),
+        ]
+        named = set()
+        for name, frame, reference, measure, words in faults:
+            with self.subTest(fault=name):
+                run = Run({"v6-wireframe-20": (frame, reference), "inline4-wireframe-20": (frame, reference),
+                           "v6-shaded-20": (shaded, shaded)})
+                diagnosis = [line for line in run.text.splitlines() if line.startswith("- ")]
+                self.assertEqual(len(diagnosis), 1, run.text)
+                self.assertTrue(diagnosis[0].startswith("- the 2 wireframe frames, and only they: "), run.text)
+                self.assertIn(words, diagnosis[0])
+                self.assertIn(f"(failed on {measure}", diagnosis[0])
+                named.add(diagnosis[0].split(": ", 1)[1].split(" (failed")[0])
+        self.assertEqual(len(named), len(faults), named)
+
     def test_failing_frames_are_named_by_what_they_share(self):
         reference = lines([250])
-        added = lines([250, 100])
         shaded = scene()
-        cases = {
-            "v6-wireframe-20": (added, reference),
-            "inline4-wireframe-20": (added, reference),
-            "v6-shaded-20": (shaded, shaded),
-            "v6-reflection-20": (shaded, shaded),
-        }
-        run = Run(cases)
-        self.assertIn("- the 2 wireframe frames, and only they: line polygon mode; the outlines are not those "
-                      "of the polygons", run.text)
-        self.assertIn("(failed on lines added)", run.text)
-        # The parts' lines in another colour: the unlit current colour.
-        red, green = bands((250, RED, 100, 400)), bands((250, (GREY, GREY + 150, GREY), 100, 400))
-        run = Run({"v6-wireframe-20": (green, red), "inline4-wireframe-20": (green, red),
-                   "v6-shaded-20": (shaded, shaded)})
-        self.assertIn("- the 2 wireframe frames, and only they: the unlit current colour (glColor)", run.text)
-        self.assertIn("(failed on line colour)", run.text)
         # Every lit frame too dark: lighting, found by its tone.
         cases = {
             "v6-wireframe-20": (reference, reference),
@@ -451,30 +559,81 @@ class Diagnosis(unittest.TestCase):
         }
         run = Run(cases)
         self.assertIn("- the 3 lit frames, and only they: lighting (failed on tone)", run.text)
+        # The box's filled walls: the box frames that are not wireframe.
+        cases["v6-shaded-box"] = (scene(tint=-20), shaded)
+        cases["v6-shaded-20"] = cases["v6-reflection-20"] = (shaded, shaded)
+        cases["v6-shaded-245"] = (shaded, shaded)
+        run = Run(cases)
+        self.assertIn("- the 1 frames with the box's filled walls, and only they: unlit colour (failed on tone)", run.text)
         # One frame alone is named by its case.
         run = Run({"v6-shaded-20": (scene(tint=-20), shaded), "v6-shaded-245": (shaded, shaded)})
         self.assertIn("on their own: v6-shaded-20 immediate", run.text)
 
+    def test_the_frames_fields_not_their_names_say_what_they_share(self):
+        # Named as nothing in particular, described as wireframe frames:
+        # judged by their lines, and named as the wireframe frames.
+        reference = lines([250])
+        added = lines([250, 100])
+        wire = {"style": "wireframe"}
+        run = Run({"first": (added, reference), "second": (added, reference), "third": (scene(), scene())},
+                  fields={"first": wire, "second": wire})
+        self.assertEqual(run.lines("first"), ("FAILS", 0, 300))
+        self.assertNotIn("lines added", run.figures("third"))
+        self.assertIn("- the 2 wireframe frames, and only they: ", run.text)
+        # And a name that reads as wireframe, described as shaded, is shaded.
+        run = Run({"v6-wireframe-20": (scene(), scene())}, fields={"v6-wireframe-20": {"style": "shaded"}})
+        self.assertEqual(run.row("v6-wireframe-20"), ("holds", 0, 0.0))
+
 
 class JUnit(unittest.TestCase):
-    def test_verdicts_as_junit_xml(self):
-        import xml.etree.ElementTree as ET
+    def test_each_kind_of_case(self):
+        # A pass, a failure, a failure the GL is known for (skipped, with its
+        # reason), a known failure that holds (a failure: the list is out of
+        # date), and a frame with no reference (an error: it cannot be judged).
         cases = {"good": (scene(), scene()), "bad": (scene(square_x=340), scene()),
-                 "known": (scene(square_x=340), scene()), "odd<&>name": (scene(), scene())}
-        run = Run(cases, expected="known immediate  # a <known> & listed fault\n", junit=True)
+                 "known": (scene(square_x=340), scene()), "healed": (scene(), scene()),
+                 "odd<&>name": (scene(), scene()), "orphan": (scene(), None)}
+        expected = "known immediate  # a <known> & listed fault\nhealed immediate  # fixed since\n"
+        run = Run(cases, expected=expected)
         self.assertEqual(run.status, 1)
         suite = ET.fromstring(run.junit)
-        self.assertEqual(suite.tag, "testsuite")
-        self.assertEqual((suite.get("tests"), suite.get("failures"), suite.get("skipped")), ("4", "1", "1"))
+        self.assertEqual((suite.get("name"), suite.get("tests"), suite.get("failures"), suite.get("skipped"),
+                          suite.get("errors")), ("validate.made-up", "6", "2", "1", "1"))
         tests = {t.get("name"): t for t in suite.iter("testcase")}
-        self.assertEqual(sorted(tests), ["bad immediate", "good immediate", "known immediate",
-                                         "odd<&>name immediate"])
-        failure = tests["bad immediate"].find("failure")
-        self.assertIn("misplaced", failure.get("message"))
-        self.assertIn("(limit 100)", failure.get("message"))
-        self.assertIsNone(tests["good immediate"].find("failure"))
-        skipped = tests["known immediate"].find("skipped")
-        self.assertIn("a <known> & listed fault", skipped.get("message"))
+        self.assertEqual(sorted(tests), ["bad immediate", "good immediate", "healed immediate", "known immediate",
+                                         "odd<&>name immediate", "orphan immediate"])
+
+        def kinds(name):
+            return sorted(child.tag for child in tests[name] if child.tag != "properties")
+        self.assertEqual(kinds("good immediate"), ["system-out"])
+        self.assertIn("misplaced 0 px (limit 100), tone 0.0 levels (limit 8.0)",
+                      tests["good immediate"].find("system-out").text)
+        self.assertEqual(kinds("odd<&>name immediate"), ["system-out"])
+        self.assertEqual(kinds("bad immediate"), ["failure"])
+        self.assertIn("(limit 100)", tests["bad immediate"].find("failure").get("message"))
+        self.assertEqual(kinds("known immediate"), ["skipped"])
+        self.assertIn("a <known> & listed fault", tests["known immediate"].find("skipped").get("message"))
+        self.assertEqual(kinds("healed immediate"), ["failure"])
+        self.assertIn("but holds", tests["healed immediate"].find("failure").get("message"))
+        self.assertEqual(kinds("orphan immediate"), ["error"])
+        self.assertIn("no reference", tests["orphan immediate"].find("error").get("message"))
+        self.assertEqual(run.figures("orphan")["verdict"], "no reference")
+        self.assertIn("expected to fail but holds: healed immediate", run.text)
+
+    def test_the_table_is_the_measures(self):
+        # Every measure's column, unit, limit and frames are printed; a
+        # frame the measure does not judge shows "-".
+        run = Run({"v6-shaded-20": (scene(), scene()), "v6-wireframe-20": (lines([250]), lines([250]))})
+        head = run.text.splitlines()[:3]
+        for name, unit, limit, frames in [("misplaced", "px", "100", "filled"), ("tone", "levels", "8.0", "filled"),
+                                          ("lines missing", "px", "20", "wireframe"),
+                                          ("lines added", "px", "20", "wireframe"),
+                                          ("line colour", "px", "250", "wireframe")]:
+            self.assertIn(f"{name} {unit}", head[0])
+            self.assertIn(f"(limit {limit})", head[1])
+            self.assertIn(f"{frames} frames", head[2])
+        shaded = run.text.splitlines()[3].split()
+        self.assertEqual(shaded[:5] + shaded[-3:], ["v6-shaded-20", "immediate", "holds", "0", "0.0", "-", "-", "-"])
 
 
 if __name__ == "__main__":

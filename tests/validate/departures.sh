@@ -5,15 +5,25 @@
 # exactly those: a fault the other frames cannot show must not move them).
 # Usage:
 #   departures.sh VALIDATE BUILD_DIR hold RENDERER SWITCHES
-#   departures.sh VALIDATE BUILD_DIR fail|only RENDERER SWITCHES PATTERN
-#   departures.sh VALIDATE BUILD_DIR patch RENDERER NAME PATTERN
+#   departures.sh VALIDATE BUILD_DIR fail|only RENDERER SWITCHES PATTERN [WORDS]
+#   departures.sh VALIDATE BUILD_DIR patch RENDERER NAME PATTERN [WORDS]
+#   departures.sh VALIDATE BUILD_DIR diagnosis RENDERER WORDS
 # SWITCHES are validation/glsim.c's; PATTERN is a regular expression of the
-# case names that must all fail (in both modes). A patch NAME is one of the
-# faults below, built from a scratch copy of the sources. With
-# DEPARTURES_HEADLESS=1 the frames are drawn headless instead of in a
-# window on a private Xvfb.
+# case names that must all fail (in both modes); WORDS, what the diagnosis
+# must say of them (diagnosis: of the renderer's own failures, with no
+# simulation). A patch NAME is one of the
+# faults below, built from a scratch copy of the source tree (the folder of
+# VALIDATE, less .git and build directories), the grabber alone. The
+# verdicts are read from ./validate's JUnit file. With DEPARTURES_HEADLESS=1
+# the frames are drawn headless instead of in a window on a private Xvfb;
+# with DEPARTURES_HEADLESS=both, both ways (a patch: from one patched
+# build of both grabbers): it fails when either fails, and is a skip when
+# either could not run.
 set -uo pipefail
-validate=$1 build=$2 verdict=$3 renderer=$4 what=$5 pattern=${6:-}
+validate=$1 build=$2 verdict=$3 renderer=$4 what=$5 pattern=${6:-} words=${7:-}
+if [ "$verdict" = diagnosis ]; then
+  words=$what what="" pattern=.
+fi
 top=$(cd "$(dirname "$validate")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,31 +39,76 @@ patch_sources() {
   esac
 }
 
+# A patched copy of the sources in $work/build, with the grabbers named.
+build_patched() {
+  # Every file of the tree, whether or not git knows it (a tarball, a
+  # source package), but no build directory: each holds a CMakeCache.txt.
+  mkdir -p "$work/src"
+  if ! tar -C "$top" --exclude=./.git --exclude-tag-all=CMakeCache.txt -cf - . | tar -C "$work/src" -xf -; then
+    echo "departures: could not copy the sources of $top" >&2
+    return 1
+  fi
+  before=$(md5sum "$work"/src/src/demos/engine/*.cpp)
+  patch_sources "$what" || return 2
+  if [ "$before" = "$(md5sum "$work"/src/src/demos/engine/*.cpp)" ]; then
+    echo "departures: the patch $what no longer applies to the sources" >&2
+    return 1
+  fi
+  # The texture the grabber loads is the same in any build: the built
+  # one is taken where there is one.
+  targets=("$@")
+  if [ -r "$build/reflect.rgb" ]; then
+    mkdir -p "$work/build" && cp "$build/reflect.rgb" "$work/build/"
+  else
+    targets+=(reflect_image)
+  fi
+  if ! { cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null &&
+         cmake --build "$work/build" -j4 --target "${targets[@]}" >/dev/null; }; then
+    cmake --build "$work/build" --target "${targets[@]}" 2>&1 | tail -20
+    echo "departures: the patched copy does not build" >&2
+    return 1
+  fi
+}
+
+if [ "${DEPARTURES_HEADLESS:-0}" = both ]; then
+  if [ "$verdict" = patch ]; then
+    build_patched validateframes validateframes-headless
+    status=$?
+    [ "$status" -eq 0 ] || exit "$status"
+    export DEPARTURES_PATCHED=$work/build
+  fi
+  result=0
+  for headless in 0 1; do
+    DEPARTURES_HEADLESS=$headless "$0" "$@"
+    status=$?
+    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+      result=1
+    elif [ "$status" -eq 77 ] && [ "$result" -eq 0 ]; then
+      result=77
+    fi
+  done
+  exit "$result"
+fi
+
 args=(--renderer "$renderer" --xvfb --out "$work/out")
 grabber=validateframes
 if [ "${DEPARTURES_HEADLESS:-0}" = 1 ]; then
   args=(--renderer "$renderer" --headless --out "$work/out")
   grabber=validateframes-headless
 fi
-if [ "$verdict" = patch ]; then
-  mkdir -p "$work/src"
-  (cd "$top" && git ls-files -z --cached --others --exclude-standard 2>/dev/null | xargs -0 cp --parents -t "$work/src") ||
-    (cd "$top" && cp -r CMakeLists.txt cmake src tools validation "$work/src"/)
-  before=$(md5sum "$work"/src/src/demos/engine/*.cpp)
-  patch_sources "$what" || exit 2
-  if [ "$before" = "$(md5sum "$work"/src/src/demos/engine/*.cpp)" ]; then
-    echo "departures: the patch $what no longer applies to the sources" >&2
-    exit 1
-  fi
-  if ! { cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null &&
-         cmake --build "$work/build" -j2 --target "$grabber" reflect_image >/dev/null; }; then
-    echo "departures: the patched copy does not build" >&2
-    exit 1
-  fi
+if [ "$verdict" = patch ] && [ -n "${DEPARTURES_PATCHED:-}" ]; then
+  args+=(--build-dir "$DEPARTURES_PATCHED")
+elif [ "$verdict" = patch ]; then
+  build_patched "$grabber"
+  status=$?
+  [ "$status" -eq 0 ] || exit "$status"
   args+=(--build-dir "$work/build")
+elif [ "$verdict" = diagnosis ]; then
+  args+=(--build-dir "$build")
 else
   args+=(--build-dir "$build" --simulate "$what")
 fi
+args+=(--junit "$work/junit.xml")
 GLSIM_REPORT=$work/report "$validate" "${args[@]}" >"$work/log" 2>&1
 status=$?
 cat "$work/log"
@@ -63,7 +118,7 @@ case "$status" in
   *) echo "departures: ./validate ended with status $status"; exit 1 ;;
 esac
 # A switch that changed nothing would hold (or fail) for no reason of its own.
-if [ "$verdict" != patch ]; then
+if [ "$verdict" != patch ] && [ "$verdict" != diagnosis ]; then
   IFS=, read -ra switches <<<"$what"
   for switch in "${switches[@]}"; do
     name=${switch%%:*}
@@ -85,15 +140,42 @@ if [ "$status" -ne 1 ]; then
   echo "departures: the fault $what on $renderer was not caught"
   exit 1
 fi
+# Each frame's verdict, "case mode verdict" a line, from the JUnit file.
+if ! /usr/bin/python3 -c '
+import sys, xml.etree.ElementTree as ET
+for t in ET.parse(sys.argv[1]).getroot().iter("testcase"):
+    verdict = {p.get("name"): p.get("value") for p in t.iter("property")}.get("verdict", "?")
+    print(t.get("name"), verdict)
+' "$work/junit.xml" >"$work/verdicts"; then
+  echo "departures: ./validate wrote no readable JUnit file"
+  exit 1
+fi
+if [ "$(wc -l <"$work/verdicts")" -ne 50 ]; then
+  echo "departures: the JUnit file holds $(wc -l <"$work/verdicts") frames, not 50"
+  exit 1
+fi
+# The diagnosis (the lines after the table) names the fault's feature.
+if [ -n "$words" ]; then
+  said=$(sed -n '/^What the failing frames share/,$p' "$work/log" | grep '^- ')
+  if ! grep -qF -- "$words" <<<"$said"; then
+    echo "departures: the diagnosis of $what on $renderer does not say \"$words\":"
+    echo "${said:-(no diagnosis)}"
+    exit 1
+  fi
+  echo "departures: the diagnosis says \"$words\""
+  if [ "$verdict" = diagnosis ]; then
+    exit 0
+  fi
+fi
 # Every case of the pattern must fail in both modes.
-missed=$(awk -v p="$pattern" '$2 == "immediate" || $2 == "lists" { if ($1 ~ p && $3 != "FAILS") print $1, $2 }' "$work/log")
+missed=$(awk -v p="$pattern" '$1 ~ p && $3 != "FAILS" { print $1, $2 }' "$work/verdicts")
 if [ -n "$missed" ]; then
   echo "departures: the fault $what held where it must fail:"
   echo "$missed"
   exit 1
 fi
 if [ "$verdict" = only ]; then
-  moved=$(awk -v p="$pattern" '$2 == "immediate" || $2 == "lists" { if ($1 !~ p && $3 != "holds") print $1, $2 }' "$work/log")
+  moved=$(awk -v p="$pattern" '$1 !~ p && $3 != "holds" { print $1, $2 }' "$work/verdicts")
   if [ -n "$moved" ]; then
     echo "departures: the fault $what failed frames outside /$pattern/, which cannot show it:"
     echo "$moved"

@@ -11,7 +11,7 @@ build=$2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 mkdir "$out/empty-build"
-no_vulkan=(VK_ICD_FILENAMES=$out/none.json VK_DRIVER_FILES=$out/none.json)
+no_vulkan=("VK_ICD_FILENAMES=$out/none.json" "VK_DRIVER_FILES=$out/none.json")
 
 # name | environment | arguments | what the log must say
 cases=(
