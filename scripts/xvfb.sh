@@ -1,12 +1,13 @@
 # Sourced by the scripts: start_xvfb starts a private virtual X server on a
 # free display (Xvfb picks it and reports it once it accepts connections)
 # and exports DISPLAY; stop_xvfb ends it. Works with no display at all.
-# start_xvfb DEPTH gives the screen that depth of colour (16: a 5-6-5
-# visual); 24 without one.
+# XVFB_DEPTH gives the screen that depth of colour (16: a 5-6-5 visual);
+# 24 when unset.
+# shellcheck shell=bash
 XVFB_PID=""
 
 start_xvfb() {
-  local dir display="" depth=${1:-24}
+  local dir display="" depth=${XVFB_DEPTH:-24}
   dir=$(mktemp -d)
   # Xvfb writes its display number down a pipe once it accepts
   # connections; reading it blocks until then, or until Xvfb ends.

@@ -19,6 +19,8 @@ otherwise, 77 when every frame read back black from a GL whose frames may
 be unreadable here (the renderer and --headless say which).
 references FRAMES REFERENCES: writes the immediate-mode frames as the new
 reference pictures.
+junit-error FILE NAME MESSAGE: writes a JUnit file of one case that could
+not be judged (an error), for a run that could not take its frames.
 wait-socket PATH PID [--seconds S]: waits until a server (PID) accepts a
 connection on the Unix socket PATH; 1 when it ends or the time runs out.
 Each frame NAME.MODE.ppm has its fields (engine, style, block, box, mode)
@@ -909,6 +911,16 @@ def references(args):
     return 0
 
 
+def junit_error(args):
+    """A suite of one case in error: the frames could not be taken."""
+    import xml.etree.ElementTree as ET
+    suite = ET.Element("testsuite", name=f"validate.{args.name}", tests="1", failures="0", skipped="0", errors="1")
+    test = ET.SubElement(suite, "testcase", classname=f"validate.{args.name}", name="frames")
+    ET.SubElement(test, "error", message=args.message)
+    ET.ElementTree(suite).write(args.file, encoding="utf-8", xml_declaration=True)
+    return 0
+
+
 def wait_socket(args):
     """0 once the socket accepts a connection; 1 when the server ends or
     the time runs out first (the wall clock's, however loaded the machine)."""
@@ -946,6 +958,11 @@ def main(argv):
     r.add_argument("frames")
     r.add_argument("references")
     r.set_defaults(run=references)
+    j = sub.add_parser("junit-error")
+    j.add_argument("file")
+    j.add_argument("name")
+    j.add_argument("message")
+    j.set_defaults(run=junit_error)
     w = sub.add_parser("wait-socket")
     w.add_argument("path")
     w.add_argument("pid", type=int)

@@ -22,6 +22,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <GL/freeglut.h>
 
 #include "procwrap.h"
 
@@ -32,7 +33,8 @@ enum { Flag, Integer, Number, TwoNumbers };
 enum {
     S_AliasedLines, S_WidthsDown, S_WidthsUp, S_Shift, S_Levels, S_Alpha, S_Texels, S_LodBias, S_FaultDiffuse,
     S_Rgb565, S_Rgb565Truncated, S_Texture5, S_FaultWalls, S_FaultRings, S_FaultFlip, S_FaultFill, S_FaultDiagonals,
-    S_FaultColour, S_FaultTint, S_FaultMirror, S_FaultTextRight, S_FaultFps, S_FaultModeName, S_Count
+    S_FaultColour, S_FaultTint, S_FaultMirror, S_FaultTextRight, S_FaultFps, S_FaultModeName, S_SmallWindow,
+    S_Count
 };
 
 /* In the order of the enum above. counted: the name of its count in the
@@ -72,6 +74,8 @@ static const struct {
     { "fault-fps", Flag, "fault-fps", "the glyphs of F, P and S drawn as f, p and s: \"fps\" in place of \"FPS\"" },
     { "fault-mode-name", Flag, "fault-mode-name",
       "the glyphs of \"Display Lists\" drawn as \"Immediate mode\": the wrong mode named" },
+    { "small-window", TwoNumbers, "small-window",
+      "freeglut's window W by H, as a window manager fits it to a small screen (in a window only)" },
 };
 static const char* const Arguments[] = { "", ":N", ":B", ":DX:DY" };
 
@@ -640,6 +644,21 @@ void glWindowPos2iARB(GLint x, GLint y)
         Changed[S_FaultTextRight]++;
     }
     REAL(WindowPos2iARB, void (*)(GLint, GLint))(x, y);
+}
+
+/* freeglut, called by name; the headless stand-in is linked into its
+ * program, where no preload reaches. */
+int glutGet(GLenum what)
+{
+    static int (*real)(GLenum);
+    if (real == NULL)
+        real = (int (*)(GLenum))dlsym(RTLD_NEXT, "glutGet");
+    Parse();
+    if (On(S_SmallWindow) && (what == GLUT_WINDOW_WIDTH || what == GLUT_WINDOW_HEIGHT)) {
+        Changed[S_SmallWindow]++;
+        return (int)(what == GLUT_WINDOW_WIDTH ? Given[S_SmallWindow].a : Given[S_SmallWindow].b);
+    }
+    return real(what);
 }
 
 /* GLU, called by name. */
