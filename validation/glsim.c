@@ -33,7 +33,7 @@ enum { Flag, Integer, Number, TwoNumbers };
 enum {
     S_AliasedLines, S_WidthsDown, S_WidthsUp, S_Shift, S_Levels, S_Alpha, S_Texels, S_LodBias, S_FaultDiffuse,
     S_Rgb565, S_Rgb565Truncated, S_Texture5, S_FaultWalls, S_FaultRings, S_FaultFlip, S_FaultFill, S_FaultDiagonals,
-    S_FaultColour, S_FaultTint, S_FaultMirror, S_FaultTextRight, S_FaultFps, S_FaultModeName, S_SmallWindow,
+    S_FaultColour, S_FaultTint, S_FaultBlockAlpha, S_FaultLight, S_FaultBoxGrey, S_FaultMirror, S_FaultTextRight, S_FaultFps, S_FaultModeName, S_SmallWindow,
     S_Count
 };
 
@@ -69,6 +69,9 @@ static const struct {
       "glColor4fv ignored: the parts' current colour is never set, which only the unlit (wireframe) style shows" },
     { "fault-tint", Flag, "fault-tint",
       "glColor4fv's blue 0.1 high: the parts' current colour a little off, the materials right" },
+    { "fault-block-alpha", Flag, "fault-block-alpha", "the block's alpha 0.70 instead of 0.75" },
+    { "fault-light", Flag, "fault-light", "the light's direction 1.7 degrees off the viewer's axis" },
+    { "fault-box-grey", Flag, "fault-box-grey", "the box's lines grey 0.7 instead of white" },
     { "fault-mirror", Flag, "fault-mirror", "glBitmap's images drawn mirrored: every glyph the wrong way round" },
     { "fault-text-right", Integer, "fault-text-right", "glWindowPos2i N pixels to the right: the text moved" },
     { "fault-fps", Flag, "fault-fps", "the glyphs of F, P and S drawn as f, p and s: \"fps\" in place of \"FPS\"" },
@@ -228,6 +231,10 @@ static void Recolour(const GLfloat in[4], GLfloat out[4], int walls)
         Changed[S_Levels]++;
     if (out[3] != in[3])
         Changed[S_Alpha]++;
+    if (On(S_FaultBlockAlpha) && in[3] == 0.75f) {
+        out[3] = 0.70f;
+        Changed[S_FaultBlockAlpha]++;
+    }
     if (walls && On(S_FaultWalls) && in[0] == 0.4f && in[1] == 0.4f && in[2] == 0.6f) {
         out[1] = 0.5f;
         Changed[S_FaultWalls]++;
@@ -240,6 +247,15 @@ void glEnable(GLenum cap)
     if (cap == GL_LINE_SMOOTH && On(S_AliasedLines)) {
         Changed[S_AliasedLines]++;
         return;
+    }
+    if (cap == GL_LIGHT0 && On(S_FaultLight)) {
+        /* Turned about the vertical, in eye coordinates: the demo leaves
+         * the light where GL starts it, towards the viewer, and enables it
+         * while the modelview matrix is the identity. */
+        double a = 1.7 * M_PI / 180.0;
+        GLfloat position[4] = { (GLfloat)sin(a), 0.0f, (GLfloat)cos(a), 0.0f };
+        REAL(Lightfv, void (*)(GLenum, GLenum, const GLfloat*))(GL_LIGHT0, GL_POSITION, position);
+        Changed[S_FaultLight]++;
     }
     REAL(Enable, void (*)(GLenum))(cap);
 }
@@ -302,10 +318,15 @@ void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
     REAL(Color4fv, void (*)(const GLfloat*))(c);
 }
 
+/* White, last set with glColor3f: the box's lines when glBegin(GL_LINES)
+ * follows (the information line, also white, draws no lines). */
+static int WhiteSet;
+
 void glColor3f(GLfloat r, GLfloat g, GLfloat b)
 {
     GLfloat in[4] = { r, g, b, 1.0f }, c[4];
     Recolour(in, c, 1);
+    WhiteSet = r == 1.0f && g == 1.0f && b == 1.0f;
     REAL(Color3fv, void (*)(const GLfloat*))(c);
 }
 
@@ -384,6 +405,10 @@ static struct {
 void glBegin(GLenum mode)
 {
     Parse();
+    if (On(S_FaultBoxGrey) && mode == GL_LINES && WhiteSet) {
+        REAL(Color3f, void (*)(GLfloat, GLfloat, GLfloat))(0.7f, 0.7f, 0.7f);
+        Changed[S_FaultBoxGrey]++;
+    }
     if (On(S_FaultDiagonals)) {
         if (mode == GL_QUAD_STRIP || mode == GL_POLYGON || mode == GL_QUADS)
             Changed[S_FaultDiagonals]++;
