@@ -63,6 +63,32 @@ HUE_ANGLE = 4.0  # degrees between the colours' directions from the background
 # 41 characters at most, descenders below the baseline).
 INFO_BOX = (6, 4, 346, 28)  # left, bottom, right, top, from the bottom-left corner
 
+# The information line's glyphs, drawn by glBitmap at a window position,
+# leave a GL no freedom but the colour's precision: every pixel the font
+# covers (the grabber's text mask) is white to within TEXT_REACH levels and
+# a step of the frame's precision, and no other pixel of the line's box is
+# white where the reference is not.
+TEXT_REACH = 3  # levels
+TEXT_CLEAR = 2.0  # pixels from any part
+
+# The parts' mean colours: each part's pixels where the reference's part
+# map and the frame's agree, less a pixel at every edge of a filled part
+# (where coverage is the GL's choice), averaged in the frame and in the
+# reference at the frame's precision. Rounding averages away over a part;
+# a wrong alpha, light or colour moves its mean.
+PART_NAMES = ("crankshaft", "piston", "rod", "block", "box-lines", "box-walls")
+PART_LEAST = 300  # pixels: a part with fewer is not measured
+PART_COLOUR_LIMIT = 6.0  # levels
+
+# The box's lines in the wireframe style, a pixel wide, which no rounding
+# of widths changes: however a GL covers a line's pixels, smoothly or not,
+# the contrast summed across it is its width times its colour's, so the
+# sum over every pixel near the reference's box lines (and no other part)
+# is the same within what drawing diagonals aliased loses.
+BOX_LINE_REACH = 2.0  # pixels around the reference's box lines
+BOX_LINE_CLEAR = 3.0  # pixels from any other part
+BOX_LINE_LIMIT = 20.0  # percent
+
 # Signs the diagnosis reads in a wireframe frame that fails (no verdict
 # rests on them). Polygons filled in line mode leave areas of one flat
 # colour where the reference has lines over the background (8 of 10 of
@@ -142,6 +168,10 @@ def channel_max(picture):
     """The largest of each pixel's three channels (numpy's reduction over
     so short an axis is several times slower)."""
     return np.maximum(np.maximum(picture[..., 0], picture[..., 1]), picture[..., 2])
+
+
+def channel_min(picture):
+    return np.minimum(np.minimum(picture[..., 0], picture[..., 1]), picture[..., 2])
 
 
 def channel_sum(picture):
@@ -421,14 +451,203 @@ def tone_difference(frame, reference, memo=None):
     return float(d.max()), (int(x), int(y))
 
 
+def frame_bits(fields):
+    """The bits of red, green and blue the frame was drawn with (8 when
+    the grabber did not say)."""
+    bits = fields.get("colour_bits") or [8, 8, 8]
+    return [b if 0 < b < 8 else 8 for b in bits[:3]]
+
+
+def texture_bits(fields):
+    bits = [b for b in (fields.get("texture_bits") or [8, 8, 8])[:3] if b > 0]
+    return min(bits) if bits else 8
+
+
+def level_of(k, bits):
+    """The 8-bit level a GL reads back for k of a channel of bits: the bits
+    repeated to fill the byte, as X servers' and Mesa's 16-bit visuals do."""
+    if bits >= 4:
+        return (k << (8 - bits)) | (k >> (2 * bits - 8))
+    return np.round(k * 255.0 / ((1 << bits) - 1)).astype(np.int64)
+
+
+def textured(fields, parts_map):
+    """The pixels a texture colours: every part's in the reflection-mapped
+    style, none when the part map is not known."""
+    if fields["style"] != "reflection" or parts_map is None:
+        return None
+    colours = fields.get("parts") or {}
+    packed = packed_colours(parts_map)
+    mask = np.zeros(packed.shape, dtype=bool)
+    for name in ("crankshaft", "piston", "rod", "block"):
+        if name in colours:
+            c = colours[name]
+            mask |= packed == (c[0] << 16) | (c[1] << 8) | c[2]
+    return mask
+
+
+def reference_bounds(pair):
+    """(low, high): each pixel of the reference as low and as high as a GL
+    at the frame's precision could have drawn it, or None at 8 bits with
+    the texture at 8. A channel of fewer bits holds the colour rounded to
+    either of its two nearest levels (GL's dithering rule allows either);
+    a texture of fewer bits moves each texel by up to half a step of its
+    own, which modulation by a lit colour of at most one does not widen."""
+    def work():
+        fields, reference = pair["fields"], pair["ref"]["picture"]
+        bits, tbits = frame_bits(fields), texture_bits(fields)
+        mask = textured(fields, pair["ref"].get("parts"))
+        if bits == [8, 8, 8] and (tbits >= 8 or mask is None):
+            return None
+        low, high = reference.astype(np.int64), reference.astype(np.int64)
+        if tbits < 8 and mask is not None:
+            half = 255.0 / ((1 << tbits) - 1) / 2
+            low[mask] = np.floor(low[mask] - half).astype(np.int64)
+            high[mask] = np.ceil(high[mask] + half).astype(np.int64)
+        low, high = np.clip(low, 0, 255), np.clip(high, 0, 255)
+        for c, b in enumerate(bits):
+            if b < 8:
+                top = (1 << b) - 1
+                k_low = np.clip(np.floor((low[..., c] - 0.5) * top / 255.0), 0, top).astype(np.int64)
+                k_high = np.clip(np.ceil((high[..., c] + 0.5) * top / 255.0), 0, top).astype(np.int64)
+                low[..., c], high[..., c] = level_of(k_low, b), level_of(k_high, b)
+        return low.astype(np.int16), high.astype(np.int16)
+    return cached(pair, "bounds", work)
+
+
+def tone_between(frame, low, high):
+    """The tone's difference against a reference known only between two
+    pictures: how far each window's mean lies outside the means of low and
+    high, matched at the nine places as tone_difference does."""
+    f = window_means(frame)
+    places = [[m for row in half_steps(window_means(p), 1) for m in half_steps(row, 2)] for p in (low, high)]
+    d = None
+    for lo, hi in zip(*places):
+        e = np.maximum(np.maximum(f - hi, lo - f), 0)
+        e = np.maximum(np.maximum(e[0], e[1]), e[2])
+        d = e if d is None else np.minimum(d, e)
+    y, x = np.unravel_index(np.argmax(d), d.shape)
+    return float(d[y, x]), (int(x), int(y))
+
+
 def misplaced_figure(pair):
     mask = misplaced_mask(pair["frame"], pair["ref"]["picture"])
     return int(mask.sum()), mask
 
 
 def tone_figure(pair):
+    bounds = reference_bounds(pair)
+    if bounds is not None:
+        return tone_between(pair["frame"], *bounds)
     tone, corner = tone_difference(pair["frame"], pair["ref"]["picture"], pair["ref"])
     return tone, corner
+
+
+def text_box_mask(shape):
+    left, bottom, right, top = INFO_BOX
+    box = np.zeros(shape[:2], dtype=bool)
+    box[shape[0] - top:shape[0] - bottom, left:right] = True
+    return box
+
+
+def part_mask(parts_map, colour):
+    return packed_colours(parts_map) == (colour[0] << 16) | (colour[1] << 8) | colour[2]
+
+
+def text_figure(pair):
+    """The pixels of the information line's box that are not as the font
+    draws the expected line: a glyph's pixel not white, or a white pixel
+    where no glyph is and the reference is not white; in immediate mode,
+    also where the expected line's glyphs are not the reference's (its
+    part map's line), so the text itself is judged, not only its drawing."""
+    frame, text = pair["drawn"], pair["text"]
+    bits = frame_bits(pair["fields"])
+    reach = TEXT_REACH + max(255.0 / ((1 << b) - 1) for b in bits)
+    whitish = channel_min(frame) >= 255 - reach
+    box = text_box_mask(frame.shape)
+    ref = pair["ref"]
+    ref_white = channel_min(ref["picture"]) >= 255 - reach
+    colours = pair["fields"].get("parts") or {}
+    ref_text = part_mask(ref["parts"], colours["info"]) if ref.get("parts") is not None and "info" in colours \
+        else np.zeros_like(box)
+    # A white pixel outside the glyphs is judged only where both part maps
+    # show nothing but the background and the line within TEXT_CLEAR
+    # pixels: a part's own white (a box line, a highlight) may lie under
+    # the line's box, drawn where the GL's rules put it.
+    clear = np.ones_like(box)
+    for m in (ref.get("parts"), pair.get("parts")):
+        if m is not None and "background" in colours and "info" in colours:
+            clear &= ~near(~(part_mask(m, colours["background"]) | part_mask(m, colours["info"])), TEXT_CLEAR)
+    wrong = (text & ~whitish) | (box & clear & ~text & whitish & ~ref_white & ~ref_text)
+    if pair["fields"]["mode"] == "immediate" and ref.get("parts") is not None:
+        wrong |= box & (text != ref_text)
+    return int(wrong.sum()), wrong
+
+
+def part_means(picture, regions):
+    return {name: picture[r].mean(axis=0) for name, r in regions.items()}
+
+
+def part_regions(pair):
+    """{part: pixels}: each part's pixels in both part maps, a filled
+    part's less a pixel at its edges."""
+    def work():
+        fields = pair["fields"]
+        colours = fields.get("parts") or {}
+        maps = [m for m in (pair["ref"].get("parts"), pair.get("parts")) if m is not None]
+        regions = {}
+        for name in PART_NAMES:
+            if name not in colours or not maps:
+                continue
+            r = np.ones(maps[0].shape[:2], dtype=bool)
+            for m in maps:
+                r &= part_mask(m, colours[name])
+            if fields["style"] != "wireframe":
+                inner = r.copy()
+                inner[1:-1, 1:-1] = r[1:-1, 1:-1] & r[:-2, 1:-1] & r[2:, 1:-1] & r[1:-1, :-2] & r[1:-1, 2:]
+                inner[0, :] = inner[-1, :] = inner[:, 0] = inner[:, -1] = False
+                r = inner
+            if r.sum() >= PART_LEAST:
+                regions[name] = r
+        return regions
+    return cached(pair, "regions", work)
+
+
+def box_line_figure(pair):
+    """How far, in percent, the contrast summed over the box's lines falls
+    from the reference's, and the pixels summed."""
+    colours = pair["fields"]["parts"]
+    ref = pair["ref"]
+    maps = [m for m in (ref["parts"], pair["parts"]) if m is not None]
+    lines = part_mask(ref["parts"], colours["box-lines"])
+    others = np.zeros_like(lines)
+    for m in maps:
+        for name in PART_NAMES + ("info",):
+            if name != "box-lines" and name in colours:
+                others |= part_mask(m, colours[name])
+    region = near(lines, BOX_LINE_REACH) & ~near(others, BOX_LINE_CLEAR)
+    background = cached(ref, "background", lambda: background_colour(ref["picture"]))
+    summed = [float(channel_sum(np.abs(p[region] - background)).sum()) for p in (pair["frame"], ref["picture"])]
+    if summed[1] <= 0:
+        return 0.0, region
+    return round(abs(100.0 * (summed[0] / summed[1] - 1.0)), 1), region
+
+
+def part_colour_figure(pair):
+    """The largest difference of a part's mean colour, in any channel,
+    from the reference's at the frame's precision, and that part's pixels."""
+    regions = part_regions(pair)
+    if not regions:
+        return 0.0, np.zeros(pair["frame"].shape[:2], dtype=bool)
+    bounds = reference_bounds(pair)
+    low, high = bounds if bounds is not None else (pair["ref"]["picture"], pair["ref"]["picture"])
+    f, lo, hi = part_means(pair["frame"], regions), part_means(low, regions), part_means(high, regions)
+    worst, where = 0.0, None
+    for name in regions:
+        d = float(np.max(np.maximum(np.maximum(f[name] - hi[name], lo[name] - f[name]), 0)))
+        if where is None or d > worst:
+            worst, where = d, name
+    return round(worst, 1), regions[where]
 
 
 def lines_missing_figure(pair):
@@ -462,6 +681,26 @@ def no_tone(frame):
     return 0.0, (0, 0)
 
 
+def no_tone_mask(frame):
+    return 0.0, np.zeros(frame.shape[:2], dtype=bool)
+
+
+def every(fields):
+    return True
+
+
+def with_text(fields):
+    return bool(fields.get("text_mask"))
+
+
+def with_parts(fields):
+    return bool(fields.get("parts_map")) and fields["style"] != "wireframe"
+
+
+def with_box_lines(fields):
+    return bool(fields.get("parts_map")) and fields["style"] == "wireframe" and fields["box"]
+
+
 # The measures. Each judges the frames its test picks: a wireframe frame
 # by its lines alone, smooth lines' coverage and width being the GL's
 # choice. Its function gives the figure and what the difference image
@@ -488,6 +727,18 @@ MEASURES = (
      "figure": line_colour_figure, "none": no_pixels, "mark": "magenta",
      "what": "the middles of the frame's lines whose colour's direction from the local fill is more than "
              "4 degrees from that of every line of the reference within 5 pixels, in squares of two by two"},
+    {"name": "text", "unit": "px", "limit": 0, "frames": "all", "judges": with_text,
+     "figure": text_figure, "none": None, "mark": "magenta",
+     "what": "pixels of the information line's box unlike the expected line drawn from the 8x13 font: a "
+             "glyph's pixel not white, or a pixel white where no glyph is and the reference is not"},
+    {"name": "part colour", "unit": "levels", "limit": PART_COLOUR_LIMIT, "frames": "filled",
+     "judges": with_parts, "figure": part_colour_figure, "none": no_tone_mask, "mark": "cyan",
+     "what": "the largest difference of a part's mean colour in any channel (its pixels in both part maps "
+             "less a pixel at the edges), from the reference's at the frame's precision"},
+    {"name": "box lines", "unit": "%", "limit": BOX_LINE_LIMIT, "frames": "wireframe box",
+     "judges": with_box_lines, "figure": box_line_figure, "none": no_tone_mask, "mark": "cyan",
+     "what": "how far the contrast from the background summed over the pixels within 2 of the reference's "
+             "box lines (and 3 from any other part) falls from the reference's, in percent"},
 )
 BY_NAME = {m["name"]: m for m in MEASURES}
 
@@ -512,19 +763,21 @@ def mask_info_line(frame, reference):
     return frame
 
 
-def measure(fields, frame, ref):
+def measure(fields, frame, ref, text=None, parts=None):
     """{measure: figure} of a frame, the names of the measures over their
-    limits, the frame as judged, and each measure's marks."""
+    limits, the frame as judged, and each measure's marks. text is the
+    grabber's mask of the line's glyphs, parts the frame's part map."""
+    drawn = frame
     if fields["mode"] != "immediate":
         frame = mask_info_line(frame, ref["picture"])
-    pair = {"frame": frame, "ref": ref}
+    pair = {"frame": frame, "drawn": drawn, "ref": ref, "fields": fields, "text": text, "parts": parts}
     # A frame that is its reference to the bit differs by nothing: every
     # figure is 0 (the tone's window the first), worked out or not.
     same = np.array_equal(frame, ref["picture"])
     figures, failed, marks = {}, [], {}
     for m in MEASURES:
         if m["judges"](fields):
-            value, marks[m["name"]] = m["figure"](pair) if not same else m["none"](frame)
+            value, marks[m["name"]] = m["figure"](pair) if not same or m["none"] is None else m["none"](frame)
             figures[m["name"]] = value
             if value > m["limit"]:
                 failed.append(m["name"])
@@ -780,6 +1033,9 @@ def compare_case(job):
     case, frames, references, out = job
     reference_path = os.path.join(references, case + ".png")
     ref = {"picture": load(reference_path)} if os.path.exists(reference_path) else None
+    parts_path = os.path.join(references, case + ".parts.png")
+    if ref is not None and os.path.exists(parts_path):
+        ref["parts"] = load(parts_path)
     rows = []
     for mode, path, fields in frames:
         row = {"case": case, "mode": mode, "fields": fields, "figures": None, "failed": [], "signs": set(),
@@ -793,7 +1049,20 @@ def compare_case(job):
             row["verdict"] = "wrong size"
             continue
         row["black"] = not frame.any()
-        figures, failed, judged, marks, signs = measure(fields, frame, ref)
+        text = parts = None
+        where = os.path.dirname(path)
+        if fields.get("text_mask") and os.path.exists(os.path.join(where, fields["text_mask"])):
+            with Image.open(os.path.join(where, fields["text_mask"])) as image:
+                text = np.asarray(image.convert("L")) == 255
+        if fields.get("parts_map") and os.path.exists(os.path.join(where, fields["parts_map"])):
+            parts = load(os.path.join(where, fields["parts_map"]))
+        if text is None or text.shape != frame.shape[:2]:
+            fields = {k: v for k, v in fields.items() if k != "text_mask"}
+            text = None
+        if parts is None or parts.shape != frame.shape or "parts" not in ref or not fields.get("parts"):
+            fields = {k: v for k, v in fields.items() if k != "parts_map"}
+            parts = None
+        figures, failed, judged, marks, signs = measure(fields, frame, ref, text, parts)
         row.update(figures=figures, failed=failed, signs=signs, verdict="FAILS" if failed else "holds")
         if failed and out:
             stem = os.path.join(out, f"{case}.{mode}")
@@ -901,13 +1170,18 @@ def compare(args):
 def references(args):
     os.makedirs(args.references, exist_ok=True)
     written = 0
-    for case, mode, path, _ in frame_files(args.frames):
+    for case, mode, path, fields in frame_files(args.frames):
         if mode != "immediate":
             continue
         with Image.open(path) as image:
             image.convert("RGB").save(os.path.join(args.references, case + ".png"), optimize=True)
         written += 1
-    print(f"Wrote {written} reference pictures into {args.references}")
+        # The part map beside it: llvmpipe draws it the same in a window,
+        # headless and at any depth of colour.
+        if fields.get("parts_map"):
+            with Image.open(os.path.join(os.path.dirname(path), fields["parts_map"])) as image:
+                image.convert("RGB").save(os.path.join(args.references, case + ".parts.png"), optimize=True)
+    print(f"Wrote {written} reference pictures and their part maps into {args.references}")
     return 0
 
 
