@@ -914,9 +914,9 @@ DIAGNOSES = [
 
 
 def diagnose(rows):
-    """Lines naming what the failing frames share: a group of the table
-    that fails whole (the exact one first), the widest first, then groups
-    that fail mostly, then what is left by name."""
+    """The line naming what the failing frames share: the group of the
+    table that fails exactly (the widest first), or, when no group does,
+    that no single feature is shared, with the frames by name."""
     measured = [r for r in rows if r["figures"] is not None]
     cases = [(r["case"], r["mode"]) for r in measured]
     features = {(r["case"], r["mode"]): case_features(r["fields"]) for r in measured}
@@ -948,31 +948,18 @@ def diagnose(rows):
         by = ", ".join(measures) if measures else "no figures"
         return f"- {head}: {feature} (failed on {by})"
 
-    out = []
     failed = set(failing)
     for key, *_ in DIAGNOSES:
         if members[key] and members[key] == failed:
             return [line(key, failed, key != "all")]
-    # Most of the frames: the parts themselves, whatever the style.
-    if 4 * len(failed) >= 3 * len(cases):
-        held = sorted(set(cases) - failed)
-        return [line("all", failed, False) +
-                ("; these hold: " + ", ".join(f"{c} {m}" for c, m in held) if held else "")]
-    left = set(failed)
-    for key, *_ in sorted(DIAGNOSES, key=lambda d: -len(members[d[0]])):
-        group = members[key]
-        if group and group <= failed and group & left and key != "all":
-            out.append(line(key, group, False))
-            left -= group
-    for key, *_ in DIAGNOSES:
-        group = members[key]
-        share = group & left
-        if key != "all" and len(share) >= 2 and 2 * len(share) >= len(group):
-            out.append(line(key, share, False))
-            left -= share
-    if left:
-        out.append("- and on their own: " + ", ".join(f"{c} {m}" for c, m in sorted(left)))
-    return out
+    # A feature is named only when the failing frames all have it and the
+    # holding ones none: a group that fails in part, or beside others,
+    # points at nothing in particular.
+    measures = sorted({m for c in failed for m in failing[c]["failed"]})
+    whole = [what for key, what, *_ in DIAGNOSES if key != "all" and members[key] and members[key] < failed]
+    among = f"; among them {', '.join(whole)}" if whole else ""
+    return [f"- no single GL feature: these frames fail (on {', '.join(measures) if measures else 'no figures'})"
+            f"{among}: " + ", ".join(f"{c} {m}" for c, m in sorted(failed))]
 
 
 def junit_verdict(row, expected):

@@ -60,9 +60,11 @@ def scene(square_x=300, tint=0, size=100):
 class Run:
     """A frames directory and a references directory, then the comparer.
     A case named NAME@lists is drawn in the display-list mode; fields
-    (a {name: {field: value}}) override those of the name."""
+    (a {name: {field: value}}) override those of the name; files (a
+    {(side, file): picture}) are written beside the frames ("frames") or
+    the references ("refs"): text masks and part maps."""
 
-    def __init__(self, cases, expected=None, fields=None, args=()):
+    def __init__(self, cases, expected=None, fields=None, args=(), files=None):
         self.dir = tempfile.TemporaryDirectory()
         root = self.dir.name
         self.frames = os.path.join(root, "frames")
@@ -84,6 +86,8 @@ class Run:
                 with open(stem + ".json", "w") as f:
                     json.dump(described, f)
                 listing.write(f"frame {name} {mode}\n")
+        for (side, name), picture in (files or {}).items():
+            Image.fromarray(picture).save(os.path.join(self.frames if side == "frames" else self.refs, name))
         junit = os.path.join(root, "junit.xml")
         argv = ["compare.py", "compare", self.frames, self.refs, "--out", self.out, "--jobs", "1",
                 "--junit", junit, "--junit-name", "made-up", *args]
@@ -519,6 +523,165 @@ def outline(colour=(GREY + 150, GREY + 150, GREY + 150), filled=False):
     return p
 
 
+PARTS = {"background": [0, 0, 0], "crankshaft": [255, 0, 0], "piston": [0, 255, 0], "rod": [0, 0, 255],
+         "block": [255, 255, 0], "box-lines": [255, 0, 255], "box-walls": [0, 255, 255], "info": [255, 255, 255]}
+
+
+def part_map(shape, regions):
+    """A part map of the shape: (part, rows, columns) painted in turn over
+    the background."""
+    m = np.zeros(shape[:2] + (3,), dtype=np.uint8)
+    for part, rows, columns in regions:
+        m[rows, columns] = PARTS[part]
+    return m
+
+
+def with_parts(name, mode, frame_map, reference_map, **more):
+    """The fields and files of a frame with part maps."""
+    fields = {"parts_map": f"{name}.{mode}.parts.ppm", "parts": PARTS, **more}
+    files = {("frames", f"{name}.{mode}.parts.ppm"): frame_map, ("refs", f"{name}.parts.png"): reference_map}
+    return fields, files
+
+
+class Precision(unittest.TestCase):
+    """The reference as a GL of the frame's precision could draw it."""
+
+    def test_a_16_bit_frame_is_judged_between_its_two_nearest_levels(self):
+        # Level 70 at 5 bits: from 69.5 and 70.5, 31/255 of them is 8.45 and
+        # 8.57, so 8 or 9, read back as 66 or 74; at 6 bits 17.17 and 17.42,
+        # 17 or 18, read back as 69 or 73.
+        reference = np.full(SMALL[::-1] + (3,), 70, dtype=np.uint8)
+        frame = np.full_like(reference, 66)
+        frame[..., 1] = 69
+        low = frame.copy()
+        low[..., 0] = 56  # 10 below the lower level
+        sixteen = {"colour_bits": [5, 6, 5, 0]}
+        run = Run({"eight": (frame, reference), "sixteen": (frame, reference), "low": (low, reference)},
+                  fields={"sixteen": sixteen, "low": sixteen})
+        self.assertEqual(run.row("eight"), ("holds", 0, 4.0))
+        self.assertEqual(run.row("sixteen"), ("holds", 0, 0.0))
+        self.assertEqual(run.row("low"), ("FAILS", 0, 10.0))
+
+    def test_a_5_bit_texture_moves_each_texel_half_its_step(self):
+        # Half of 255/31 is 4.11, so level 120 textured may be drawn from 115
+        # to 125 (widened to whole levels): 4 levels off is none beyond, 6
+        # off is 1; where nothing is textured, 4 off is 4.
+        reference = np.full(SMALL[::-1] + (3,), 120, dtype=np.uint8)
+        frame = np.full_like(reference, 124)
+        far = np.full_like(reference, 126)
+        everywhere = part_map(reference.shape, [("crankshaft", slice(None), slice(None))])
+        cases, fields, files = {}, {}, {}
+        for name, picture, style in (("v6-reflection-20", frame, "reflection"), ("v6-reflection-245", far, "reflection"),
+                                     ("v6-shaded-20", frame, "shaded")):
+            cases[name] = (picture, reference)
+            fields[name], more = with_parts(name, "immediate", everywhere, everywhere, texture_bits=[5, 5, 5, 0],
+                                            style=style)
+            files.update(more)
+        run = Run(cases, fields=fields, files=files)
+        self.assertEqual(run.row("v6-reflection-20"), ("holds", 0, 0.0))
+        self.assertEqual(run.row("v6-reflection-245"), ("holds", 0, 1.0))
+        self.assertEqual(run.row("v6-shaded-20"), ("holds", 0, 4.0))
+
+
+class Text(unittest.TestCase):
+    """The information line's box against the glyphs of the expected line."""
+
+    def setUp(self):
+        self.reference = grey(*SMALL)
+        # Three glyph pixels in the box, 10 to 12 across, 8 up from the bottom.
+        self.mask = np.zeros(SMALL[::-1], dtype=np.uint8)
+        self.mask[SMALL[1] - 9, 10:13] = 255
+        self.drawn = self.reference.copy()
+        self.drawn[self.mask == 255] = 255
+
+    def run_cases(self, frames, mode="immediate", bits=None):
+        cases, fields, files = {}, {}, {}
+        for name, picture in frames.items():
+            key = name if mode == "immediate" else f"{name}@{mode}"
+            cases[key] = (picture, self.reference)
+            fields[name] = {"text_mask": f"{name}.{mode}.text.pgm", **({"colour_bits": bits} if bits else {})}
+            files[("frames", f"{name}.{mode}.text.pgm")] = self.mask
+        return Run(cases, fields=fields, files=files)
+
+    def test_the_glyphs_exactly_and_nothing_else(self):
+        dim = self.drawn.copy()
+        dim[SMALL[1] - 9, 11] = 250  # 3 levels and an 8-bit step are 251
+        near_white = self.drawn.copy()
+        near_white[SMALL[1] - 9, 11] = 251
+        moved = self.reference.copy()
+        moved[SMALL[1] - 9, 12:15] = 255  # two to the right: one glyph pixel kept, two missing, two added
+        run = self.run_cases({"drawn": self.drawn, "dim": dim, "near": near_white, "moved": moved})
+        self.assertEqual(run.figures("drawn")["text"], "0")
+        self.assertEqual(run.figures("near")["text"], "0")
+        self.assertEqual((run.figures("dim")["text"], run.figures("dim")["verdict"]), ("1", "FAILS"))
+        self.assertEqual(run.figures("moved")["text"], "4")
+
+    def test_a_16_bit_frame_may_hold_white_a_step_lower(self):
+        # 3 levels and a 5-bit step (8.2) below white: 244 holds, 243 not.
+        step = self.drawn.copy()
+        step[SMALL[1] - 9, 11] = 244
+        under = self.drawn.copy()
+        under[SMALL[1] - 9, 11] = 243
+        run = self.run_cases({"step": step, "under": under}, bits=[5, 6, 5, 0])
+        self.assertEqual(run.figures("step")["text"], "0")
+        self.assertEqual(run.figures("under")["text"], "1")
+
+    def test_the_display_list_frames_line_is_judged_too(self):
+        # The rest of the box is the reference's, as before, but the line's
+        # own pixels are the frame's.
+        run = self.run_cases({"drawn": self.drawn, "none": self.reference}, mode="lists")
+        self.assertEqual(run.figures("drawn", "lists")["text"], "0")
+        self.assertEqual(run.figures("none", "lists")["text"], "3")
+
+
+class Parts(unittest.TestCase):
+    """The parts' mean colours, and the box's lines in the wireframe style."""
+
+    def test_a_part_s_mean_colour_within_6_levels(self):
+        # A square 40 by 40 of the crankshaft, its edge pixels left out: 7
+        # levels off fails, 4 holds, however the pixels share the difference.
+        reference = grey(*SMALL)
+        reference[100:140, 100:140] = 150
+        m = part_map(reference.shape, [("crankshaft", slice(100, 140), slice(100, 140))])
+        cases, fields, files = {}, {}, {}
+        for name, levels in (("v6-shaded-20", 7), ("v6-shaded-245", 4), ("inline4-shaded-20", None)):
+            frame = reference.copy()
+            if levels is None:  # 8 levels off on rows 101 to 119 of the 38 judged (101 to 138): 4 on the mean
+                frame[100:120, 100:140] = 158
+            else:
+                frame[100:140, 100:140] = 150 + levels
+            cases[name] = (frame, reference)
+            fields[name], more = with_parts(name, "immediate", m, m)
+            files.update(more)
+        run = Run(cases, fields=fields, files=files)
+        self.assertEqual(run.figures("v6-shaded-20")["part colour"], "7.0")
+        self.assertEqual(run.figures("v6-shaded-20")["verdict"], "FAILS")
+        self.assertEqual(run.figures("v6-shaded-245")["part colour"], "4.0")
+        self.assertEqual(run.figures("v6-shaded-245")["verdict"], "holds")
+        self.assertEqual(run.figures("inline4-shaded-20")["part colour"], "4.0")
+
+    def test_the_box_lines_contrast_summed_across_them(self):
+        # A white line a pixel wide over the grey: 179 levels a channel. Drawn
+        # half on each of two rows (166: 90 each) it sums to 180, 0.6 percent
+        # more; grey 0.7 (179: 103) is 42.5 percent less.
+        reference = lines([250], level=255, first=90, last=390)
+        m = part_map(reference.shape, [("box-lines", slice(250, 251), slice(90, 390))])
+        split = grey(*SMALL)
+        split[250:252, 90:390] = 166
+        dim = grey(*SMALL)
+        dim[250, 90:390] = 179
+        cases, fields, files = {}, {}, {}
+        for name, frame in (("inline4-wireframe-box", split), ("v6-wireframe-box", dim)):
+            cases[name] = (frame, reference)
+            fields[name], more = with_parts(name, "immediate", m, m, style="wireframe", box=True)
+            files.update(more)
+        run = Run(cases, fields=fields, files=files)
+        self.assertEqual(run.figures("inline4-wireframe-box")["box lines"], "0.6")
+        self.assertEqual(run.figures("inline4-wireframe-box")["verdict"], "holds")
+        self.assertEqual(run.figures("v6-wireframe-box")["box lines"], "42.5")
+        self.assertEqual(run.figures("v6-wireframe-box")["verdict"], "FAILS")
+
+
 class Diagnosis(unittest.TestCase):
     def test_each_wireframe_fault_is_named_its_own_way(self):
         # Two wireframe frames fail the same way, a shaded one holds.
@@ -565,9 +728,30 @@ class Diagnosis(unittest.TestCase):
         cases["v6-shaded-245"] = (shaded, shaded)
         run = Run(cases)
         self.assertIn("- the 1 frames with the box's filled walls, and only they: unlit colour (failed on tone)", run.text)
-        # One frame alone is named by its case.
+        # One frame alone shares nothing with no holding frame: no feature
+        # is named, the frame is.
         run = Run({"v6-shaded-20": (scene(tint=-20), shaded), "v6-shaded-245": (shaded, shaded)})
-        self.assertIn("on their own: v6-shaded-20 immediate", run.text)
+        self.assertIn("- no single GL feature: these frames fail (on tone): v6-shaded-20 immediate", run.text)
+        # Nor is one when a group fails in part: half the lit frames, and a
+        # wireframe frame beside a whole group.
+        cases = {"v6-shaded-20": (scene(tint=-20), shaded), "v6-shaded-245": (shaded, shaded),
+                 "v6-reflection-20": (scene(tint=-20), shaded), "v6-reflection-245": (shaded, shaded),
+                 "v6-wireframe-20": (reference, reference)}
+        run = Run(cases)
+        diagnosis = [line for line in run.text.splitlines() if line.startswith("- ")]
+        self.assertEqual(diagnosis, ["- no single GL feature: these frames fail (on tone): "
+                                     "v6-reflection-20 immediate, v6-shaded-20 immediate"], run.text)
+        cases["v6-reflection-245"] = (scene(tint=-20), shaded)
+        cases["v6-wireframe-20"] = (lines([250, 100]), reference)
+        run = Run(cases)
+        diagnosis = [line for line in run.text.splitlines() if line.startswith("- ")]
+        self.assertEqual(len(diagnosis), 1, run.text)
+        self.assertTrue(diagnosis[0].startswith("- no single GL feature: "), run.text)
+        # The groups that fail whole are told as facts, and no feature of
+        # theirs is named.
+        self.assertIn("; among them the wireframe frames, the reflection-mapped frames: ", diagnosis[0])
+        for feature in ("line polygon mode", "sphere-map", "lighting"):
+            self.assertNotIn(feature, diagnosis[0])
 
     def test_the_frames_fields_not_their_names_say_what_they_share(self):
         # Named as nothing in particular, described as wireframe frames:
