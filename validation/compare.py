@@ -463,14 +463,6 @@ def texture_bits(fields):
     return min(bits) if bits else 8
 
 
-def level_of(k, bits):
-    """The 8-bit level a GL reads back for k of a channel of bits: the bits
-    repeated to fill the byte, as X servers' and Mesa's 16-bit visuals do."""
-    if bits >= 4:
-        return (k << (8 - bits)) | (k >> (2 * bits - 8))
-    return np.round(k * 255.0 / ((1 << bits) - 1)).astype(np.int64)
-
-
 def textured(fields, parts_map):
     """The pixels a texture colours: every part's in the reflection-mapped
     style, none when the part map is not known."""
@@ -489,10 +481,12 @@ def textured(fields, parts_map):
 def reference_bounds(pair):
     """(low, high): each pixel of the reference as low and as high as a GL
     at the frame's precision could have drawn it, or None at 8 bits with
-    the texture at 8. A channel of fewer bits holds the colour rounded to
-    either of its two nearest levels (GL's dithering rule allows either);
-    a texture of fewer bits moves each texel by up to half a step of its
-    own, which modulation by a lit colour of at most one does not widen."""
+    the texture at 8. A channel of fewer bits holds a colour at either of
+    its two nearest levels (GL's dithering rule allows either, and a
+    rounding of the GL's own before it may cross a level), so up to a step
+    of its own either way; a texture of fewer bits moves each texel by up
+    to half a step of its own, which modulation by a lit colour of at most
+    one does not widen."""
     def work():
         fields, reference = pair["fields"], pair["ref"]["picture"]
         bits, tbits = frame_bits(fields), texture_bits(fields)
@@ -507,10 +501,10 @@ def reference_bounds(pair):
         low, high = np.clip(low, 0, 255), np.clip(high, 0, 255)
         for c, b in enumerate(bits):
             if b < 8:
-                top = (1 << b) - 1
-                k_low = np.clip(np.floor((low[..., c] - 0.5) * top / 255.0), 0, top).astype(np.int64)
-                k_high = np.clip(np.ceil((high[..., c] + 0.5) * top / 255.0), 0, top).astype(np.int64)
-                low[..., c], high[..., c] = level_of(k_low, b), level_of(k_high, b)
+                step = 255.0 / ((1 << b) - 1)
+                low[..., c] = np.floor(low[..., c] - step)
+                high[..., c] = np.ceil(high[..., c] + step)
+        low, high = np.clip(low, 0, 255), np.clip(high, 0, 255)
         return low.astype(np.int16), high.astype(np.int16)
     return cached(pair, "bounds", work)
 

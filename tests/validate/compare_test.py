@@ -547,20 +547,19 @@ class Precision(unittest.TestCase):
     """The reference as a GL of the frame's precision could draw it."""
 
     def test_a_16_bit_frame_is_judged_between_its_two_nearest_levels(self):
-        # Level 70 at 5 bits: from 69.5 and 70.5, 31/255 of them is 8.45 and
-        # 8.57, so 8 or 9, read back as 66 or 74; at 6 bits 17.17 and 17.42,
-        # 17 or 18, read back as 69 or 73.
+        # A 5-bit step is 255/31 = 8.23 levels, a 6-bit one 4.05: level 70
+        # may be drawn from 61 to 79 in red and blue, from 65 to 75 in green.
         reference = np.full(SMALL[::-1] + (3,), 70, dtype=np.uint8)
-        frame = np.full_like(reference, 66)
-        frame[..., 1] = 69
+        frame = np.full_like(reference, 61)
+        frame[..., 1] = 66
         low = frame.copy()
-        low[..., 0] = 56  # 10 below the lower level
+        low[..., 0] = 50  # 11 below 61
         sixteen = {"colour_bits": [5, 6, 5, 0]}
         run = Run({"eight": (frame, reference), "sixteen": (frame, reference), "low": (low, reference)},
                   fields={"sixteen": sixteen, "low": sixteen})
-        self.assertEqual(run.row("eight"), ("holds", 0, 4.0))
+        self.assertEqual(run.row("eight"), ("FAILS", 0, 9.0))
         self.assertEqual(run.row("sixteen"), ("holds", 0, 0.0))
-        self.assertEqual(run.row("low"), ("FAILS", 0, 10.0))
+        self.assertEqual(run.row("low"), ("FAILS", 0, 11.0))
 
     def test_a_5_bit_texture_moves_each_texel_half_its_step(self):
         # Half of 255/31 is 4.11, so level 120 textured may be drawn from 115

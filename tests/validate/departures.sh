@@ -9,7 +9,8 @@
 #   departures.sh VALIDATE BUILD_DIR patch RENDERER NAME PATTERN [WORDS]
 #   departures.sh VALIDATE BUILD_DIR diagnosis RENDERER WORDS
 # SWITCHES are validation/glsim.c's; PATTERN is a regular expression of the
-# case names that must all fail (in both modes); WORDS, what the diagnosis
+# case names that must all fail (in both modes, or, ending in @immediate
+# or @lists, in that mode alone); WORDS, what the diagnosis
 # must say of them (diagnosis: of the renderer's own failures, with no
 # simulation). A patch NAME is one of the
 # faults below, built from a scratch copy of the source tree (the folder of
@@ -24,6 +25,11 @@ validate=$1 build=$2 verdict=$3 renderer=$4 what=$5 pattern=${6:-} words=${7:-}
 if [ "$verdict" = diagnosis ]; then
   words=$what what="" pattern=.
 fi
+# A fault of one mode's frames: the pattern's mode.
+mode=""
+case "$pattern" in
+  *@immediate | *@lists) mode=${pattern##*@} pattern=${pattern%@*} ;;
+esac
 top=$(cd "$(dirname "$validate")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -122,7 +128,7 @@ if [ "$verdict" != patch ] && [ "$verdict" != diagnosis ]; then
   IFS=, read -ra switches <<<"$what"
   for switch in "${switches[@]}"; do
     name=${switch%%:*}
-    case "$name" in widths-*) name=widths ;; esac
+    case "$name" in widths-*) name=widths ;; rgb565*) name=rgb565 ;; esac
     count=$(awk -v n="$name" '$1 == n { print $2 }' "$work/report" 2>/dev/null)
     if [ -z "$count" ] || [ "$count" -eq 0 ]; then
       echo "departures: the switch $switch changed no call of the demo (report: $(tr '\n' ' ' <"$work/report" 2>/dev/null))"
@@ -168,14 +174,16 @@ if [ -n "$words" ]; then
   fi
 fi
 # Every case of the pattern must fail in both modes.
-missed=$(awk -v p="$pattern" '$1 ~ p && $3 != "FAILS" { print $1, $2 }' "$work/verdicts")
+missed=$(awk -v p="$pattern" -v m="$mode" '$1 ~ p && (m == "" || $2 == m) && $3 != "FAILS" { print $1, $2 }' \
+  "$work/verdicts")
 if [ -n "$missed" ]; then
   echo "departures: the fault $what held where it must fail:"
   echo "$missed"
   exit 1
 fi
 if [ "$verdict" = only ]; then
-  moved=$(awk -v p="$pattern" '$1 !~ p && $3 != "holds" { print $1, $2 }' "$work/verdicts")
+  moved=$(awk -v p="$pattern" -v m="$mode" '!($1 ~ p && (m == "" || $2 == m)) && $3 != "holds" { print $1, $2 }' \
+    "$work/verdicts")
   if [ -n "$moved" ]; then
     echo "departures: the fault $what failed frames outside /$pattern/, which cannot show it:"
     echo "$moved"
