@@ -882,7 +882,10 @@ def case_features(fields):
 
 
 DIAGNOSES = [
-    ("all", "every frame", "geometry or the view: parts drawn at other places or sizes", []),
+    ("all", "every frame", "geometry or the view: parts drawn at other places or sizes", [
+        ("text", "the information line: its glyphs are not those of the expected line "
+                 "(glBitmap's image or raster position, or the text itself)"),
+    ]),
     ("lit", "the lit frames", "lighting", []),
     ("wireframe", "the wireframe frames", "line polygon mode", [
         ("filled", "line polygon mode: the polygons are drawn filled "
@@ -899,8 +902,12 @@ DIAGNOSES = [
     ("block", "the block frames", "blending with culling", []),
     ("walls", "the frames with the box's filled walls", "unlit colour", []),
     ("box", "the box frames", "the box's unlit lines and walls", []),
-    ("lists", "the display-list frames", "display lists", []),
-    ("immediate", "the immediate-mode frames", "immediate mode (the lists draw right)", []),
+    ("lists", "the display-list frames", "display lists", [
+        ("text", "the information line of the display-list frames: it does not read as that mode's line"),
+    ]),
+    ("immediate", "the immediate-mode frames", "immediate mode (the lists draw right)", [
+        ("text", "the information line of the immediate-mode frames: it does not read as that mode's line"),
+    ]),
     ("v6", "the V-6 frames", "the V-6's parts", []),
     ("inline4", "the Inline-4 frames", "the Inline-4's parts", []),
     ("boxer6", "the Boxer-6 frames", "the Boxer-6's parts", []),
