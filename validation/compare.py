@@ -79,6 +79,7 @@ TEXT_CLEAR = 2.0  # pixels from any part
 PART_NAMES = ("crankshaft", "piston", "rod", "block", "box-lines", "box-walls")
 PART_LEAST = 300  # pixels: a part with fewer is not measured
 PART_COLOUR_LIMIT = 6.0  # levels
+PARTS_MOVED = 20  # misplaced pixels of a part map: the parts moved (a sign for the diagnosis)
 
 # The box's lines in the wireframe style, a pixel wide, which no rounding
 # of widths changes: however a GL covers a line's pixels, smoothly or not,
@@ -783,8 +784,15 @@ def diagnostic_signs(pair, failed):
     """What a failing wireframe frame's differences look like, for the
     diagnosis: "filled" when a good share of the lines added lie in
     squares of one flat colour, "tint" when the lines of another colour
-    are turned by less than TINT_ANGLE (their median)."""
+    are turned by less than TINT_ANGLE (their median); and of any failing
+    frame, "moved" when its part map differs from the reference's in more
+    than PARTS_MOVED misplaced pixels (outside the line's box): the parts
+    themselves are drawn elsewhere or at other sizes."""
     signs = set()
+    if pair.get("parts") is not None and pair["ref"].get("parts") is not None:
+        drawn = mask_info_line(pair["parts"], pair["ref"]["parts"])
+        if misplaced_mask(drawn, pair["ref"]["parts"]).sum() > PARTS_MOVED:
+            signs.add("moved")
     if "lines added" in failed:
         added = line_differences(pair)[1]
         inside = flat_squares(pair["frame"]) & added
@@ -955,8 +963,14 @@ def diagnose(rows):
             return [line(key, failed, key != "all")]
     # A feature is named only when the failing frames all have it and the
     # holding ones none: a group that fails in part, or beside others,
-    # points at nothing in particular.
+    # points at nothing in particular. What every failing frame shows is
+    # evidence all the same: parts drawn elsewhere, by their part maps.
     measures = sorted({m for c in failed for m in failing[c]["failed"]})
+    if all("moved" in failing[c]["signs"] for c in failed):
+        held = sorted(set(cases) - failed)
+        return [f"- {len(failed)} of the {len(cases)} frames: geometry or the view: the part maps of every failing "
+                f"frame differ from the references' (failed on {', '.join(measures)})" +
+                ("; these hold: " + ", ".join(f"{c} {m}" for c, m in held) if held else "")]
     whole = [what for key, what, *_ in DIAGNOSES if key != "all" and members[key] and members[key] < failed]
     among = f"; among them {', '.join(whole)}" if whole else ""
     return [f"- no single GL feature: these frames fail (on {', '.join(measures) if measures else 'no figures'})"

@@ -752,6 +752,24 @@ class Diagnosis(unittest.TestCase):
         for feature in ("line polygon mode", "sphere-map", "lighting"):
             self.assertNotIn(feature, diagnosis[0])
 
+    def test_parts_drawn_elsewhere_are_told_by_their_part_maps(self):
+        # Two of the shaded frames fail, no group of the table: geometry only
+        # when their part maps show the square moved, else nothing is named.
+        shaded, moved = scene(), scene(square_x=340)
+        here = part_map(shaded.shape, [("piston", slice(200, 300), slice(300, 400))])
+        there = part_map(shaded.shape, [("piston", slice(200, 300), slice(340, 440))])
+        for frame_map, words in ((there, "geometry or the view: the part maps of every failing frame differ"),
+                                 (here, "no single GL feature")):
+            cases, fields, files = {}, {}, {}
+            for name, picture in (("v6-shaded-20", moved), ("inline4-shaded-20", moved), ("v6-shaded-245", shaded)):
+                cases[name] = (picture, shaded)
+                fields[name], more = with_parts(name, "immediate", frame_map if picture is moved else here, here)
+                files.update(more)
+            run = Run(cases, fields=fields, files=files)
+            diagnosis = [line for line in run.text.splitlines() if line.startswith("- ")]
+            self.assertEqual(len(diagnosis), 1, run.text)
+            self.assertIn(words, diagnosis[0])
+
     def test_the_frames_fields_not_their_names_say_what_they_share(self):
         # Named as nothing in particular, described as wireframe frames:
         # judged by their lines, and named as the wireframe frames.
