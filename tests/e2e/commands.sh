@@ -6,7 +6,8 @@
 # round again must give back the first picture exactly, which for a menu
 # entry shows that it did what its key does.
 # Usage: commands.sh key|menu ENGINE GLWATCH
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=../support/lib.sh
+source "$(dirname "$0")/../support/lib.sh"
 BY=$1
 ENGINE=$2
 GLWATCH=$3

@@ -6,7 +6,8 @@
 # Those cases run in a directory of their own, with the installed image
 # out of sight; where it cannot be hidden the script reports a skip.
 # Usage: exits.sh commands|images ENGINE GLWATCH
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=../support/lib.sh
+source "$(dirname "$0")/../support/lib.sh"
 CASES=$1
 ENGINE=$2
 GLWATCH=$3

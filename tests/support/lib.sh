@@ -1,11 +1,12 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end scripts: a private Xvfb per script, the demo
 # started as a user starts it, screenshots, and the few picture measures
 # the checks use. Every check runs and reports; `finish` fails the script
 # if any did, and keeps the screenshots under e2e-failed/ for a look.
 set -uo pipefail
 
-E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-TOP=$(cd "$E2E_DIR/../.." && pwd)
+SUPPORT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+TOP=$(cd "$SUPPORT_DIR/../.." && pwd)
 # shellcheck source=../../scripts/xvfb.sh
 source "$TOP/scripts/xvfb.sh"
 # shellcheck source=../../scripts/drive.sh
@@ -26,6 +27,7 @@ SKIP_STATUS=77
 # it to end.
 WINDOW_WAIT=30
 STEP_WAIT=30
+# shellcheck disable=SC2034  # read by the scripts
 EXIT_WAIT=30
 # A negative check ("no frame is drawn") watches this long after the demo
 # has taken its input: a frame it asked for would come within it.
@@ -58,9 +60,22 @@ check_eq() {
   if [ "$2" = "$3" ]; then echo "ok   $1"; else fail "$1: expected '$2', observed '$3'"; fi
 }
 
-# check_cmp WHAT OBSERVED OP BOUND, OP one of the test(1) integer operators.
+# check_cmp WHAT OBSERVED OP BOUND, OP one of the test(1) integer
+# operators without its dash (eq ne lt le gt ge). An OP outside them, or a
+# figure that is not an integer, fails the check rather than passing it.
 check_cmp() {
-  if [ "$2" "-$3" "$4" ]; then echo "ok   $1 ($2 $3 $4)"; else fail "$1: expected $3 $4, observed $2"; fi
+  local holds
+  case $3 in
+    eq) [ "$2" -eq "$4" ] ;;
+    ne) [ "$2" -ne "$4" ] ;;
+    lt) [ "$2" -lt "$4" ] ;;
+    le) [ "$2" -le "$4" ] ;;
+    gt) [ "$2" -gt "$4" ] ;;
+    ge) [ "$2" -ge "$4" ] ;;
+    *) false ;;
+  esac 2>/dev/null
+  holds=$?
+  if [ "$holds" -eq 0 ]; then echo "ok   $1 ($2 $3 $4)"; else fail "$1: expected $3 $4, observed $2"; fi
 }
 
 finish() {
@@ -260,6 +275,7 @@ engine_wait_exit() {
   else
     kill "$ENGINE_PID" 2>/dev/null
     wait "$ENGINE_PID" 2>/dev/null
+    # shellcheck disable=SC2034  # read by the scripts
     ENGINE_STATUS=""
   fi
   ENGINE_PID=""
