@@ -95,7 +95,7 @@ ENGINE_ENV=("${WITHOUT_INSTALLED[@]}" "${ENGINE_ENV[@]}")
 engine_start "$elsewhere"
 keys a
 shot shaded
-quiet_keys m m
+keys m m
 shot reflection
 check_cmp "pixels the reflection-mapped style changes" "$(differ shaded reflection "$(model_region shaded)")" gt 1000
 keys Escape
