@@ -39,7 +39,9 @@ if [ "${#scripts[@]}" -eq 0 ] || ! printf '%s\n' "${scripts[@]}" | grep -qx 'tes
 fi
 
 echo "checking ${#scripts[@]} scripts with $(shellcheck --version | sed -n 's/^version: /shellcheck /p')"
-if shellcheck --external-sources --source-path=SCRIPTDIR --format=gcc -- "${scripts[@]}"; then
+# One run a script, side by side: each follows what its script sources.
+if printf '%s\0' "${scripts[@]}" |
+  xargs -0 -n 1 -P "$(nproc)" shellcheck --external-sources --source-path=SCRIPTDIR --format=gcc --; then
   printf 'clean: %s\n' "${scripts[@]}"
   exit 0
 fi
