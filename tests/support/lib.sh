@@ -1,7 +1,8 @@
 # shellcheck shell=bash
-# Sourced by the end-to-end scripts: a private Xvfb per script, the demo
-# started as a user starts it, screenshots, and the few picture measures
-# the checks use. Every check runs and reports; `finish` fails the script
+# Sourced by the scripts that run the real demo (e2e, soak, valgrind,
+# install): a private Xvfb per script, the demo started as a user starts
+# it, glwatch's records of what it did, screenshots, and the few picture
+# measures the checks use. Every check runs and reports; `finish` fails the script
 # if any did, and keeps the screenshots under e2e-failed/ for a look.
 set -uo pipefail
 
