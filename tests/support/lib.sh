@@ -118,37 +118,29 @@ watch_gl() {
     "$SANITIZER_OPTIONS:verify_asan_link_order=0")
 }
 
+# glwatch's files are read by its one reader, tools/glwatch.py, which
+# the benchmark uses too.
+GLWATCH_READER=$TOP/tools/glwatch.py
+
 # glwatch's live line, "SWAPS EVENTS EVENTS_AT_SWAP WIDTH HEIGHT" (zeros
-# before the first frame). It is rewritten in place, so a line read twice
-# alike is taken as whole.
+# before the first frame).
 live() {
-  local a="" b="" n
-  if [ -n "$LIVE" ] && [ -s "$LIVE" ]; then
-    for n in 1 2 3 4 5; do
-      read -r a <"$LIVE"
-      read -r b <"$LIVE"
-      [ "$a" = "$b" ] && break
-    done
+  if [ -n "$LIVE" ]; then
+    python3 "$GLWATCH_READER" live "$LIVE"
+  else
+    echo "0 0 0 0 0"
   fi
-  # shellcheck disable=SC2086
-  set -- $a
-  echo "${1:-0} ${2:-0} ${3:-0} ${4:-0} ${5:-0}"
 }
 
 # glwatch's frame line, "EVENTS_AT_SWAP LIGHTING TEXGEN LINES DEPTH_OFF
 # CALL_LISTS|TEXT", of the last frame whose line differed from the one
-# before (empty before the first frame). It too is rewritten in place.
+# before (empty before the first frame).
 frame_line() {
-  local a="" b="" n
-  if [ -n "$FRAME" ] && [ -s "$FRAME" ]; then
-    for n in 1 2 3 4 5; do
-      IFS= read -r a <"$FRAME"
-      IFS= read -r b <"$FRAME"
-      [ "$a" = "$b" ] && break
-    done
+  if [ -n "$FRAME" ]; then
+    python3 "$GLWATCH_READER" frame "$FRAME"
+  else
+    echo
   fi
-  a=${a%"${a##*[! ]}"}  # the padding after the line
-  echo "$a"
 }
 
 # shown_text: the information line's text in the last frame swapped, as
@@ -280,7 +272,7 @@ resize() {
 
 # watched NAME REPORT: a figure from a glwatch report.
 watched() {
-  awk -v k="$1" '$1 == k { print $2 }' "$2"
+  python3 "$GLWATCH_READER" report "$1" "$2"
 }
 
 # engine_start DIR [GLUT ARGS...]: runs the demo in DIR (where it finds
