@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run the real demo: find its window, type on
 # it, and take screenshots of it. Needs DISPLAY, xdotool, xwd and convert.
 #
@@ -120,9 +121,10 @@ menu_gone() {
 # brought no menu is given again, a few times. Ends when the menu has gone.
 engine_menu() {
   local id=$1 index=$2 count=${3:-8}
+  # shellcheck disable=SC2034  # set by the eval, not all of them read
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$id")"
-  local px=$((X + WIDTH - 1)) py=$((Y + 10)) attempt menu mx my mw mh
+  local px=$((X + WIDTH - 1)) py=$((Y + 10)) attempt menu mx my mh
   for attempt in 1 2 3; do
     xdotool mousemove "$px" "$py" click 3
     poll_until 10 menu_shown && break
@@ -131,7 +133,7 @@ engine_menu() {
   # Here-strings, not process substitutions, throughout: under load bash
   # 5.2 was seen to wait for ever on a process substitution's child.
   local geometry
-  if ! geometry=$(menu_geometry) || ! read -r menu mx my mw mh <<< "$geometry" ||
+  if ! geometry=$(menu_geometry) || ! read -r menu mx my _ mh <<< "$geometry" ||
     [ "$mx" -lt $((X + WIDTH - 1)) ] || [ "$mh" -lt "$count" ]; then
     echo "the pop-up menu did not appear beside the window" >&2
     return 1

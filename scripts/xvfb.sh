@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts: start_xvfb starts a private virtual X server on a
 # free display (Xvfb picks it and reports it once it accepts connections)
 # and exports DISPLAY; stop_xvfb ends it. Works with no display at all.

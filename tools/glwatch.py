@@ -11,6 +11,7 @@ the one before, so a read may meet a line half written: they are read
 until two reads agree. A file not there yet, or a line that does not
 parse, reads as None.
 """
+import sys
 from typing import NamedTuple, Optional
 
 
@@ -98,3 +99,34 @@ def read_report(path):
                 except ValueError:
                     pass
     return figures
+
+
+def main(argv):
+    """The shell's way in (tests/support/lib.sh): `live FILE`, `frame FILE`
+    and `report NAME FILE` print what the readers above make of a file, so
+    that the tests and the benchmark read glwatch's files one way."""
+    if len(argv) == 3 and argv[1] == "live":
+        got = read_live(argv[2])
+        print(" ".join(str(x) for x in (got or Live(0, 0, 0, 0, 0))))
+    elif len(argv) == 3 and argv[1] == "frame":
+        got = read_frame(argv[2])
+        if got is not None:
+            print(" ".join(str(x) for x in got[:-1]) + "|" + got.text)
+        else:
+            print()
+    elif len(argv) == 4 and argv[1] == "report":
+        try:
+            figures = read_report(argv[3])
+        except OSError as e:
+            print(f"glwatch.py: {argv[3]}: {e.strerror}", file=sys.stderr)
+            return 1
+        if argv[2] in figures:
+            print(figures[argv[2]])
+    else:
+        print("usage: glwatch.py live FILE | frame FILE | report NAME FILE", file=sys.stderr)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -2,11 +2,14 @@
 # Every command as a user gives it, by its key or by its entry in the
 # right-button menu (the first argument says which), against the real
 # demo. With the animation stopped each command's frame is compared with
-# the frame before it; pressing the command's key until its state has come
-# round again must give back the first picture exactly, which for a menu
+# the frame before it, and the information line's text of each frame (as
+# glwatch saw it drawn) with what the commands so far make of it; pressing
+# the command's key until its state has come round again must give back
+# the first picture exactly but for the rate's digits, which for a menu
 # entry shows that it did what its key does.
 # Usage: commands.sh key|menu ENGINE GLWATCH
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=../support/lib.sh
+source "$(dirname "$0")/../support/lib.sh"
 BY=$1
 ENGINE=$2
 GLWATCH=$3
@@ -21,8 +24,31 @@ COMMANDS=(
   "d 3 mode 2"
 )
 
-# run_command KEY ENTRY: the command once, the way this run gives commands;
-# give KEY ENTRY: the same after a quiet pause.
+# What the information line must say, kept apart from the demo: the
+# engines in their order, the mode, and whether the line is shown.
+ENGINES=("V-6" "Inline-4" "Boxer-6")
+engine=0
+lists=0
+info=1
+# pressed KEY: the state the command of KEY leaves.
+pressed() {
+  case $1 in
+    e) engine=$(((engine + 1) % ${#ENGINES[@]})) ;;
+    d) lists=$((1 - lists)) ;;
+    i) info=$((1 - info)) ;;
+  esac
+}
+expected_text() {
+  if [ "$info" -eq 0 ]; then
+    echo ""
+  elif [ "$lists" -eq 1 ]; then
+    info_pattern "${ENGINES[engine]}" "Display Lists"
+  else
+    info_pattern "${ENGINES[engine]}" "Immediate mode"
+  fi
+}
+
+# run_command KEY ENTRY: the command once, the way this run gives commands.
 run_command() {
   if [ "$BY" = menu ]; then
     menu "$2" || fail "menu entry $2 could not be picked"
@@ -30,13 +56,10 @@ run_command() {
     keys "$1"
   fi
 }
-give() {
-  quiet
-  run_command "$@"
-}
 
 # moving NAME: the crank turns, so a later frame shows another picture.
 # Whole-degree steps may give a few frames in a row alike.
+# shellcheck disable=SC2317  # run through poll_until
 picture_moved() {
   snap "$1-b"
   [ "$(differ "$1-a" "$1-b")" -gt 0 ]
@@ -78,17 +101,15 @@ if [ "$BY" = key ]; then
     "$(differ stopped whole-turn "$(model_region stopped)")" le 50
 fi
 
-# Two quiet frames make the text predictable from here on: the first
-# pause ends a burst of frames, the second follows a frame that closed a
-# rate window.
-quiet_keys r
+keys r
 shot stepped
 check_cmp "key r: the crank steps" "$(differ stopped stepped "$(model_region stepped)")" gt 100
-quiet_keys r
+keys r
 shot base
 check_cmp "key r again: the crank steps" "$(differ stepped base "$(model_region base)")" gt 100
-base_whites=$(whites base "$(info_band base)")
-check_cmp "the information line is drawn" "$base_whites" gt 100
+check_cmp "the information line is drawn" "$(whites base "$(info_band base)")" gt 100
+check_text "the information line: the engine, its rate and the mode" "$(expected_text)"
+without_rate base "${ENGINES[engine]}"
 
 # Keys without a command ask for no frame at all.
 if [ "$BY" = key ]; then
@@ -103,10 +124,10 @@ fi
 for row in "${COMMANDS[@]}"; do
   read -r key entry shows cycle <<<"$row"
   name="$BY $key"
-  give "$key" "$entry"
+  run_command "$key" "$entry"
+  pressed "$key"
   shot "$key-1"
   model=$(differ base "$key-1" "$(model_region base)")
-  band=$(differ base "$key-1" "$(info_band base)")
   case $shows in
     model)
       check_cmp "$name: the model's picture changes" "$model" gt 500
@@ -117,21 +138,26 @@ for row in "${COMMANDS[@]}"; do
       ;;
     mode)
       check_eq "$name: the model's picture stays" 0 "$model"
-      check_cmp "$name: the information line changes" "$band" gt 20
+      check_cmp "$name: the information line changes" "$(differ base "$key-1" "$(info_band base)")" gt 20
       check_cmp "$name: the information line is still there" "$(whites "$key-1" "$(info_band base)")" gt 100
       ;;
   esac
+  check_text "$name: the information line" "$(expected_text)"
   for press in $(seq 2 "$cycle"); do
-    quiet_keys "$key"
+    keys "$key"
+    pressed "$key"
     shot "$key-$press"
+    check_text "$name, then key $key: the information line" "$(expected_text)"
     if [ "$press" -lt "$cycle" ]; then
       check_cmp "$name, then key $key: the picture changes again" "$(differ "$key-$((press - 1))" "$key-$press")" gt 500
     fi
   done
-  check_eq "$name, then key $key to $cycle presses: the first picture is back" 0 "$(differ base "$key-$cycle")"
+  without_rate "$key-$cycle" "${ENGINES[engine]}"
+  check_eq "$name, then key $key to $cycle presses: the first picture is back but for the rate" \
+    0 "$(differ base-norate "$key-$cycle-norate")"
 done
 
-give a 0
+run_command a 0
 fresh restarting
 check_eq "${BY} a again: the crank turns again" 1 "$(moving restarted)"
 finish

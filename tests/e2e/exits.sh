@@ -6,7 +6,8 @@
 # Those cases run in a directory of their own, with the installed image
 # out of sight; where it cannot be hidden the script reports a skip.
 # Usage: exits.sh commands|images ENGINE GLWATCH
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=../support/lib.sh
+source "$(dirname "$0")/../support/lib.sh"
 CASES=$1
 ENGINE=$2
 GLWATCH=$3
@@ -69,7 +70,11 @@ for row in "${EXITS[@]}"; do
   else
     engine_start "$dir"
     # Nothing is printed before the first rate report, five seconds on.
-    holds 1 test ! -s "$WORK/stdout.txt"
+    if holds 1 test ! -s "$WORK/stdout.txt"; then
+      echo "ok   $name: nothing on standard output in its first second"
+    else
+      fail "$name: standard output in its first second: $(head -n 1 "$WORK/stdout.txt")"
+    fi
     if [ "$ending" = menu ]; then
       engine_menu "$ENGINE_ID" 7 || fail "$name: the menu's Exit could not be picked"
     else
@@ -78,7 +83,10 @@ for row in "${EXITS[@]}"; do
     engine_wait_exit "$EXIT_WAIT"
     cp "$WORK/stdout.txt" "$WORK/stdout-$name.txt"
     check_eq "$name: exit status" 0 "${ENGINE_STATUS:-still running}"
-    check_eq "$name: nothing on standard output in its first second" "" "$(cat "$WORK/stdout.txt")"
+    # On a machine slow enough a rate report may have come before the end;
+    # the command that ends the demo prints nothing of its own.
+    check_eq "$name: nothing on standard output but rate reports" "" \
+      "$(grep -v -E '^[0-9]+ frames in +[0-9]+\.[0-9]{3} seconds = +[0-9]+\.[0-9]{3} FPS$' "$WORK/stdout.txt")"
     check_cmp "$name: frames swapped before the end" "$(watched swaps "$report")" gt 0
   fi
 done

@@ -6,7 +6,8 @@
 # that counts only time spent drawing, so its seconds fall short of the
 # time the window was hidden.
 # Usage: hidden.sh ENGINE GLWATCH
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=../support/lib.sh
+source "$(dirname "$0")/../support/lib.sh"
 ENGINE=$1
 # shellcheck disable=SC2034  # lib.sh preloads it (watch_gl)
 GLWATCH=$2
@@ -39,17 +40,21 @@ console_lines() {
   wc -l <"$WORK/stdout.txt"
 }
 
+# shellcheck disable=SC2317  # run through poll_until
 unmapped() {
   xwininfo -id "$ENGINE_ID" 2>/dev/null | grep -q 'Map State: IsUnMapped'
 }
+# shellcheck disable=SC2317  # run through poll_until
 viewable() {
   xwininfo -id "$ENGINE_ID" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 # No frame comes for half a second: the demo has taken the unmap.
+# shellcheck disable=SC2317  # run through poll_until
 settled() {
   mark
   holds 0.5 no_new_frame
 }
+# shellcheck disable=SC2317  # run through poll_until
 new_console_line() {
   [ "$(console_lines)" -gt "$LINES_BEFORE" ]
 }

@@ -5,7 +5,8 @@
 # changes nothing. The animation and the information line are off, so
 # the window shows only the still model.
 # Usage: pointer.sh ENGINE GLWATCH
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=../support/lib.sh
+source "$(dirname "$0")/../support/lib.sh"
 ENGINE=$1
 GLWATCH=$2
 

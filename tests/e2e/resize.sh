@@ -5,7 +5,8 @@
 # program, and the first size gives back the first picture. The animation
 # and the information line are off, so the window shows only the model.
 # Usage: resize.sh ENGINE GLWATCH
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=../support/lib.sh
+source "$(dirname "$0")/../support/lib.sh"
 ENGINE=$1
 GLWATCH=$2
 

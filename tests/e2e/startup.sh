@@ -3,7 +3,8 @@
 # size, the information line at the bottom left, and the console lines,
 # the first of which comes after five seconds, in their exact format.
 # Usage: startup.sh ENGINE GLWATCH
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=../support/lib.sh
+source "$(dirname "$0")/../support/lib.sh"
 ENGINE=$1
 GLWATCH=$2
 
@@ -48,6 +49,7 @@ else
   fail "a console line in the first 4.8 seconds: $(head -n 1 "$WORK/stdout.txt")"
 fi
 
+# shellcheck disable=SC2317  # run through poll_until
 two_lines() {
   [ "$(grep -c frames "$WORK/stdout.txt")" -ge 2 ]
 }

@@ -6,8 +6,8 @@
 # installed demo is run from another directory, where it must find its own
 # reflection image; with that image gone it must name the places it tried.
 # Usage: installed.sh BUILD_DIR GLWATCH BINDIR DATADIR MANDIR
-# shellcheck source=../e2e/lib.sh
-source "$(dirname "$0")/../e2e/lib.sh"
+# shellcheck source=../support/lib.sh
+source "$(dirname "$0")/../support/lib.sh"
 BUILD=$1
 # shellcheck disable=SC2034  # read by lib.sh's watch_gl
 GLWATCH=$2
@@ -95,7 +95,7 @@ ENGINE_ENV=("${WITHOUT_INSTALLED[@]}" "${ENGINE_ENV[@]}")
 engine_start "$elsewhere"
 keys a
 shot shaded
-quiet_keys m m
+keys m m
 shot reflection
 check_cmp "pixels the reflection-mapped style changes" "$(differ shaded reflection "$(model_region shaded)")" gt 1000
 keys Escape

@@ -7,7 +7,8 @@
 # keeps count), it still answers a command, and Esc ends it with status 0.
 # SOAK_SEED repeats a run.
 # Usage: soak.sh ENGINE GLWATCH
-source "$(dirname "$0")/../e2e/lib.sh"
+# shellcheck source=../support/lib.sh
+source "$(dirname "$0")/../support/lib.sh"
 ENGINE=$1
 GLWATCH=$2
 SECONDS_WANTED=${SOAK_SECONDS:-120}
@@ -104,7 +105,7 @@ at_rest() {
 # once they have seen everything (shader variants, list storage, buffers
 # for many window sizes, the heap's high-water mark). A leak shows as
 # growth after that.
-for style in 1 2 3; do
+for _ in 1 2 3; do
   for toggle in b x b d b x b i b x b d b x b i m; do
     keys "$toggle"
     drawn || fail "no frame after key $toggle"

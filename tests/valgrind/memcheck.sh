@@ -9,7 +9,8 @@
 # input. The bad-image case needs the installed image out of sight; where
 # it cannot be hidden the script reports a skip.
 # Usage: memcheck.sh commands|bad-image ENGINE SUPPRESSIONS GLWATCH
-source "$(dirname "$0")/../e2e/lib.sh"
+# shellcheck source=../support/lib.sh
+source "$(dirname "$0")/../support/lib.sh"
 CASE=$1
 ENGINE=$2
 SUPPRESSIONS=$3
@@ -22,6 +23,7 @@ SLOWDOWN=20
 watch_gl "$WORK/glwatch.txt"
 # The software rasterizer on one thread: memcheck serializes threads
 # anyway, and fewer of them start faster.
+# shellcheck disable=SC2054  # the commas are valgrind's, inside one word
 ENGINE_ENV+=(LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1
   valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
   --errors-for-leak-kinds=definite,indirect,possible --show-leak-kinds=definite,indirect,possible

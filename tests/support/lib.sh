@@ -1,11 +1,13 @@
-# Sourced by the end-to-end scripts: a private Xvfb per script, the demo
-# started as a user starts it, screenshots, and the few picture measures
-# the checks use. Every check runs and reports; `finish` fails the script
+# shellcheck shell=bash
+# Sourced by the scripts that run the real demo (e2e, soak, valgrind,
+# install): a private Xvfb per script, the demo started as a user starts
+# it, glwatch's records of what it did, screenshots, and the few picture
+# measures the checks use. Every check runs and reports; `finish` fails the script
 # if any did, and keeps the screenshots under e2e-failed/ for a look.
 set -uo pipefail
 
-E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-TOP=$(cd "$E2E_DIR/../.." && pwd)
+SUPPORT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+TOP=$(cd "$SUPPORT_DIR/../.." && pwd)
 # shellcheck source=../../scripts/xvfb.sh
 source "$TOP/scripts/xvfb.sh"
 # shellcheck source=../../scripts/drive.sh
@@ -26,6 +28,7 @@ SKIP_STATUS=77
 # it to end.
 WINDOW_WAIT=30
 STEP_WAIT=30
+# shellcheck disable=SC2034  # read by the scripts
 EXIT_WAIT=30
 # A negative check ("no frame is drawn") watches this long after the demo
 # has taken its input: a frame it asked for would come within it.
@@ -58,9 +61,22 @@ check_eq() {
   if [ "$2" = "$3" ]; then echo "ok   $1"; else fail "$1: expected '$2', observed '$3'"; fi
 }
 
-# check_cmp WHAT OBSERVED OP BOUND, OP one of the test(1) integer operators.
+# check_cmp WHAT OBSERVED OP BOUND, OP one of the test(1) integer
+# operators without its dash (eq ne lt le gt ge). An OP outside them, or a
+# figure that is not an integer, fails the check rather than passing it.
 check_cmp() {
-  if [ "$2" "-$3" "$4" ]; then echo "ok   $1 ($2 $3 $4)"; else fail "$1: expected $3 $4, observed $2"; fi
+  local holds
+  case $3 in
+    eq) [ "$2" -eq "$4" ] ;;
+    ne) [ "$2" -ne "$4" ] ;;
+    lt) [ "$2" -lt "$4" ] ;;
+    le) [ "$2" -le "$4" ] ;;
+    gt) [ "$2" -gt "$4" ] ;;
+    ge) [ "$2" -ge "$4" ] ;;
+    *) false ;;
+  esac 2>/dev/null
+  holds=$?
+  if [ "$holds" -eq 0 ]; then echo "ok   $1 ($2 $3 $4)"; else fail "$1: expected $3 $4, observed $2"; fi
 }
 
 finish() {
@@ -90,30 +106,75 @@ ENGINE_ENV=(env "$SANITIZER_OPTIONS")
 
 # watch_gl REPORT: the demo runs with glwatch preloaded (its path in
 # GLWATCH), which writes what it saw to REPORT at exit and keeps its live
-# counts in LIVE meanwhile. A sanitized build has its runtime loaded after
-# glwatch, which it accepts when told so.
+# counts in LIVE and what its last frame showed in FRAME meanwhile. A
+# sanitized build has its runtime loaded after glwatch, which it accepts
+# when told so.
 LIVE=""
+FRAME=""
 watch_gl() {
   LIVE="$WORK/live.txt"
-  ENGINE_ENV=(env "LD_PRELOAD=$GLWATCH" "GLWATCH_REPORT=$1" "GLWATCH_SWAPS=$LIVE"
+  FRAME="$WORK/frame.txt"
+  ENGINE_ENV=(env "LD_PRELOAD=$GLWATCH" "GLWATCH_REPORT=$1" "GLWATCH_SWAPS=$LIVE" "GLWATCH_FRAME=$FRAME"
     "$SANITIZER_OPTIONS:verify_asan_link_order=0")
 }
 
+# glwatch's files are read by its one reader, tools/glwatch.py, which
+# the benchmark uses too.
+GLWATCH_READER=$TOP/tools/glwatch.py
+
 # glwatch's live line, "SWAPS EVENTS EVENTS_AT_SWAP WIDTH HEIGHT" (zeros
-# before the first frame). It is rewritten in place, so a line read twice
-# alike is taken as whole.
+# before the first frame).
 live() {
-  local a="" b="" n
-  if [ -n "$LIVE" ] && [ -s "$LIVE" ]; then
-    for n in 1 2 3 4 5; do
-      read -r a <"$LIVE"
-      read -r b <"$LIVE"
-      [ "$a" = "$b" ] && break
-    done
+  if [ -n "$LIVE" ]; then
+    python3 "$GLWATCH_READER" live "$LIVE"
+  else
+    echo "0 0 0 0 0"
   fi
-  # shellcheck disable=SC2086
-  set -- $a
-  echo "${1:-0} ${2:-0} ${3:-0} ${4:-0} ${5:-0}"
+}
+
+# glwatch's frame line, "EVENTS_AT_SWAP LIGHTING TEXGEN LINES DEPTH_OFF
+# CALL_LISTS|TEXT", of the last frame whose line differed from the one
+# before (empty before the first frame).
+frame_line() {
+  if [ -n "$FRAME" ]; then
+    python3 "$GLWATCH_READER" frame "$FRAME"
+  else
+    echo
+  fi
+}
+
+# shown_text: the information line's text in the last frame swapped, as
+# the demo handed it to GLUT character by character ("" with the line
+# off). It waits, up to STEP_WAIT, for the frame line of the frame that
+# the live line last counted.
+FRAME_WANTED=0
+frame_line_caught_up() {
+  local line _ at
+  line=$(frame_line)
+  read -r at _ <<< "${line%%|*}"
+  [ -n "$at" ] && [ "$at" -ge "$FRAME_WANTED" ]
+}
+shown_text() {
+  local _
+  read -r _ _ FRAME_WANTED _ <<< "$(live)"
+  poll_until "$STEP_WAIT" frame_line_caught_up || true
+  local line
+  line=$(frame_line)
+  echo "${line#*|}"
+}
+
+# check_text WHAT PATTERN: the information line of the last frame swapped
+# matches the extended regular expression PATTERN, whole.
+check_text() {
+  local text
+  text=$(shown_text)
+  if [[ $text =~ ^$2$ ]]; then echo "ok   $1 ('$text')"; else fail "$1: expected /$2/, observed '$text'"; fi
+}
+
+# info_pattern NAME MODE: the information line of engine NAME drawn in
+# MODE ("Immediate mode", "Display Lists"), whatever its rate.
+info_pattern() {
+  echo "$1  [0-9]+ FPS  $2"
 }
 
 # The frames swapped so far.
@@ -211,7 +272,7 @@ resize() {
 
 # watched NAME REPORT: a figure from a glwatch report.
 watched() {
-  awk -v k="$1" '$1 == k { print $2 }' "$2"
+  python3 "$GLWATCH_READER" report "$1" "$2"
 }
 
 # engine_start DIR [GLUT ARGS...]: runs the demo in DIR (where it finds
@@ -260,6 +321,7 @@ engine_wait_exit() {
   else
     kill "$ENGINE_PID" 2>/dev/null
     wait "$ENGINE_PID" 2>/dev/null
+    # shellcheck disable=SC2034  # read by the scripts
     ENGINE_STATUS=""
   fi
   ENGINE_PID=""
@@ -382,48 +444,20 @@ info_band() {
   read -r w h <<< "$(size_of "$1")"
   echo "330x30+0+$((h - 30))"
 }
+# without_rate SHOT NAME: screenshot SHOT, as SHOT-norate, with the
+# information line painted over after the engine's name NAME: its rate and
+# mode, whatever their length (41 characters at most), so that two shots
+# with the same state compare whole whatever rate each frame showed.
+without_rate() {
+  local w h
+  read -r w h <<< "$(size_of "$1")"
+  convert "$WORK/$1.png" -fill "$BACKGROUND" \
+    -draw "rectangle $((10 + 8 * (${#2} + 1))),$((h - 30)) $((10 + 8 * 41)),$((h - 1))" "$WORK/$1-norate.png"
+}
 model_region() {
   local w h
   read -r w h <<< "$(size_of "$1")"
   echo "${w}x$((h - 30))+0+0"
-}
-
-# The information line's rate reads 0 in a frame drawn more than two
-# seconds after the previous frame, when that one closed a rate window;
-# after one that did not, the gap must cover every frame since the one
-# that did, two seconds each. With the animation stopped, frames come only
-# from commands, so `quiet` waits, before each command, until no frame has
-# come for QUIET seconds for each frame since the last quiet pause (one at
-# the first): every frame's text is then predictable and whole screenshots
-# compare. A window uncovered by the menu draws once more, which counts.
-QUIET=2.1
-QUIET_FROM=""
-quiet() {
-  local n seen since now k deadline
-  seen=$(frames)
-  since=$(now_ms)
-  deadline=$((since + 60000 * SLOWDOWN))
-  while :; do
-    now=$(now_ms)
-    n=$(frames)
-    if [ "$n" != "$seen" ]; then
-      seen=$n
-      since=$now
-    fi
-    k=1
-    [ -n "$QUIET_FROM" ] && [ $((n - QUIET_FROM)) -gt 1 ] && k=$((n - QUIET_FROM))
-    [ $((now - since)) -ge $(($(ms_of "$QUIET") * k)) ] && break
-    if [ "$now" -ge "$deadline" ]; then
-      fail "frames kept coming with the animation off ($n)"
-      break
-    fi
-    sleep "$POLL"
-  done
-  QUIET_FROM=$n
-}
-quiet_keys() {
-  quiet
-  keys "$@"
 }
 
 # The installed reflection image, which the demo reads before the one in
