@@ -6,13 +6,12 @@ worked out by hand from the demo's keys ('e' and 'm' step through three,
 'b' and 'd' toggle). Also bench/run's options, and the table of cases as
 democases prints it.
 Usage: steering_test.py DEMOCASES"""
-import importlib.machinery
-import importlib.util
 import json
 import os
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -25,10 +24,12 @@ import steering  # noqa: E402
 
 
 def load_run():
-    loader = importlib.machinery.SourceFileLoader("bench_run", os.path.join(TOP, "bench", "run"))
-    spec = importlib.util.spec_from_loader("bench_run", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    # bench/run has no .py suffix, so it is compiled and run into a module of its own.
+    path = os.path.join(TOP, "bench", "run")
+    module = types.ModuleType("bench_run")
+    module.__file__ = path
+    with open(path, encoding="utf-8") as f:
+        exec(compile(f.read(), path, "exec"), module.__dict__)
     return module
 
 

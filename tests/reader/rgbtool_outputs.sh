@@ -7,6 +7,9 @@
 # CASE: regular, new, symlink, dangling, pipe, fifo, socket, device.
 # A case that cannot be set up here ends with status 77 (a skip).
 set -u
+# poll_until, the one wait against a deadline the scripts share.
+# shellcheck source=../../scripts/drive.sh
+source "$(dirname "$0")/../../scripts/drive.sh"
 tool=$(realpath "$1")
 fixtures=$(realpath "$2")
 case_name=$3
@@ -84,16 +87,6 @@ no_leftovers() {
   local left
   left=$(find "$work" -name '*.??????' | grep -E '\.[A-Za-z0-9]{6}$')
   [ -z "$left" ] || fail "temporaries left behind: $left"
-}
-
-# poll_until SECONDS COMMAND...: COMMAND succeeds before the deadline.
-poll_until() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.05
-  done
 }
 
 ended() {
