@@ -119,17 +119,39 @@ const ForeignFixture ForeignFixtures[] = {
     {"im-rgba16-plain", 41, 17, 4, 2},
 };
 
+// The other tools' picture of a fixture, in the order our reader gives it:
+// they give the top row first, the file the bottom row, and each sample
+// comes whole (both bytes of a 16-bit one).
+static void ForeignSamples(const ForeignFixture& c, Bytes* whole)
+{
+    std::string base = std::string(READER_FIXTURES) + "/" + c.name;
+    int w, h, d, bytes;
+    Bytes colour, alpha;
+    ASSERT_TRUE(ReadNetpbm(base + ".expect.ppm", &w, &h, &d, &colour, &bytes));
+    ASSERT_EQ(bytes, c.bytes);
+    if (c.components == 4)
+        ASSERT_TRUE(ReadNetpbm(base + ".expect-alpha.pgm", &w, &h, &d, &alpha, &bytes));
+    ASSERT_EQ(w, c.width);
+    ASSERT_EQ(h, c.height);
+    const size_t b = (size_t)c.bytes;
+    whole->clear();
+    for (int y = c.height - 1; y >= 0; y--)
+        for (size_t k = (size_t)y * c.width; k < (size_t)(y + 1) * c.width; k++)
+            for (int z = 0; z < c.components; z++) {
+                const unsigned char* sample = z < 3 ? &colour[(3 * k + z) * b] : &alpha[k * b];
+                whole->insert(whole->end(), sample, sample + b);
+            }
+}
+
 TEST(ForeignFiles, DecodeExactlyAsTheOtherToolDoes)
 {
     for (const ForeignFixture& c : ForeignFixtures) {
         SCOPED_TRACE(c.name);
         std::string base = std::string(READER_FIXTURES) + "/" + c.name;
-        int w, h, d, bytes;
-        Bytes colour, alpha;
-        ASSERT_TRUE(ReadNetpbm(base + ".expect.ppm", &w, &h, &d, &colour, &bytes));
-        ASSERT_EQ(bytes, c.bytes);
-        if (c.components == 4)
-            ASSERT_TRUE(ReadNetpbm(base + ".expect-alpha.pgm", &w, &h, &d, &alpha, &bytes));
+        Bytes wantWhole;
+        ForeignSamples(c, &wantWhole);
+        if (HasFatalFailure())
+            return;
 
         ImageLoad r;
         LoadWatched(r, base + ".rgb");
@@ -138,24 +160,13 @@ TEST(ForeignFiles, DecodeExactlyAsTheOtherToolDoes)
         EXPECT_EQ(r.width, c.width);
         EXPECT_EQ(r.height, c.height);
         EXPECT_EQ(r.format, c.components == 4 ? GL_RGBA : GL_RGB);
-        ASSERT_EQ(w, c.width);
-        ASSERT_EQ(h, c.height);
 
-        // The other tools give the top row first; the file and our reader,
-        // the bottom row. The loaders keep the high byte of a 16-bit sample;
-        // the row-of-pixels read gives the samples whole.
-        Bytes want, wantWhole;
+        // The loaders keep the high byte of a 16-bit sample; the
+        // row-of-pixels read gives the samples whole.
         const size_t b = (size_t)c.bytes;
-        for (int y = c.height - 1; y >= 0; y--) {
-            for (int x = 0; x < c.width; x++) {
-                size_t k = (size_t)y * c.width + x;
-                for (int z = 0; z < c.components; z++) {
-                    const unsigned char* sample = z < 3 ? &colour[(3 * k + z) * b] : &alpha[k * b];
-                    want.push_back(sample[0]);
-                    wantWhole.insert(wantWhole.end(), sample, sample + b);
-                }
-            }
-        }
+        Bytes want;
+        for (size_t i = 0; i < wantWhole.size(); i += b)
+            want.push_back(wantWhole[i]);
         EXPECT_EQ(r.Pixels(), want);
         EXPECT_EQ(r.log.live, 1) << "only the returned buffer may stay allocated";
         EXPECT_EQ(r.filesLeftOpen, 0);
@@ -540,21 +551,11 @@ TEST(ForeignFiles, SmallWindowsGiveWhatTheOtherToolDoes)
     for (const ForeignFixture& c : ForeignFixtures) {
         SCOPED_TRACE(c.name);
         std::string base = std::string(READER_FIXTURES) + "/" + c.name;
-        int w, h, d, bytes;
-        Bytes colour, alpha;
-        ASSERT_TRUE(ReadNetpbm(base + ".expect.ppm", &w, &h, &d, &colour, &bytes));
-        if (c.components == 4)
-            ASSERT_TRUE(ReadNetpbm(base + ".expect-alpha.pgm", &w, &h, &d, &alpha, &bytes));
-        const size_t b = (size_t)c.bytes;
-        size_t rowBytes = (size_t)c.width * c.components * b;
-        // The other tools give the top row first.
         Bytes want;
-        for (int y = c.height - 1; y >= 0; y--)
-            for (size_t k = (size_t)y * c.width; k < (size_t)(y + 1) * c.width; k++)
-                for (int z = 0; z < c.components; z++) {
-                    const unsigned char* sample = z < 3 ? &colour[(3 * k + z) * b] : &alpha[k * b];
-                    want.insert(want.end(), sample, sample + b);
-                }
+        ForeignSamples(c, &want);
+        if (HasFatalFailure())
+            return;
+        size_t rowBytes = (size_t)c.width * c.components * c.bytes;
         for (bool up : {true, false}) {
             RawImage* raw = RawImageOpen((base + ".rgb").c_str());
             ASSERT_NE(raw, nullptr);
