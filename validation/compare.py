@@ -90,6 +90,12 @@ BOX_LINE_REACH = 2.0  # pixels around the reference's box lines
 BOX_LINE_CLEAR = 3.0  # pixels from any other part
 BOX_LINE_LIMIT = 20.0  # percent
 
+BLEND_INSET = 2  # pixels: the block's edges left out
+BLEND_WINDOW = 16  # pixels: the square a residual is averaged over
+BLEND_COVER = 0.5  # of a window inside the block, or it is not judged
+BLEND_LIMIT = 6.0  # levels
+PLACE_LEAST = 2000  # pixels of a part in both maps, to place it by its centroid
+
 # Signs the diagnosis reads in a wireframe frame that fails (no verdict
 # rests on them). Polygons filled in line mode leave areas of one flat
 # colour where the reference has lines over the background (8 of 10 of
@@ -645,6 +651,94 @@ def part_colour_figure(pair):
     return round(worst, 1), regions[where]
 
 
+def inset(mask, pixels):
+    """The mask less the given number of pixels at its edges."""
+    for _ in range(pixels):
+        inner = np.zeros_like(mask)
+        inner[1:-1, 1:-1] = mask[1:-1, 1:-1] & mask[:-2, 1:-1] & mask[2:, 1:-1] & mask[1:-1, :-2] & mask[1:-1, 2:]
+        mask = inner
+    return mask
+
+
+def placement(pair):
+    """(dx, dy) in pixels (y down the rows): how far the frame's parts lie
+    from the reference's, the median over the large parts of the move of
+    each part's centroid in the part maps. A GL's sub-pixel placement moves
+    every edge the same way, and over thousands of edge pixels a centroid
+    averages the coverage's rounding away."""
+    colours = pair["fields"].get("parts") or {}
+    moves = []
+    for name in ("crankshaft", "piston", "rod", "block"):
+        if name not in colours:
+            continue
+        spots = [np.nonzero(part_mask(m, colours[name])) for m in (pair["parts"], pair["ref"]["parts"])]
+        if min(len(ys) for ys, _ in spots) < PLACE_LEAST:
+            continue
+        (ya, xa), (yb, xb) = spots
+        moves.append((xa.mean() - xb.mean(), ya.mean() - yb.mean()))
+    if not moves:
+        return 0.0, 0.0
+    return float(np.median([m[0] for m in moves])), float(np.median([m[1] for m in moves]))
+
+
+def moved_picture(picture, dx, dy):
+    """The picture moved by (dx, dy) pixels, read between pixels linearly."""
+    height, width = picture.shape[:2]
+    ys, xs = np.mgrid[0:height, 0:width].astype(np.float64)
+    sx, sy = np.clip(xs - dx, 0, width - 1), np.clip(ys - dy, 0, height - 1)
+    x0, y0 = np.floor(sx).astype(np.intp), np.floor(sy).astype(np.intp)
+    x1, y1 = np.minimum(x0 + 1, width - 1), np.minimum(y0 + 1, height - 1)
+    fx, fy = (sx - x0)[..., None], (sy - y0)[..., None]
+    p = picture.astype(np.float64)
+    return (p[y0, x0] * (1 - fx) * (1 - fy) + p[y0, x1] * fx * (1 - fy) +
+            p[y1, x0] * (1 - fx) * fy + p[y1, x1] * fx * fy)
+
+
+def window_sums(values, size):
+    """The sum over every size-by-size window (its top-left corner)."""
+    c = np.cumsum(np.cumsum(np.pad(values, ((1, 0), (1, 0))), axis=0), axis=1)
+    return c[size:, size:] - c[:-size, size:] - c[size:, :-size] + c[:-size, :-size]
+
+
+def block_blend_figure(pair):
+    """How far the translucent block's colour, window by window, is from
+    the reference's once what a sound GL may change everywhere alike is
+    allowed for: its sub-pixel placement (the reference moved as the part
+    maps say) and its rounding of colours and lighting (in each channel, a
+    straight line from the reference's levels to the frame's, fitted over
+    the block). What is left follows what lies behind the block, which is
+    what a wrong alpha changes: (1 - alpha) of it shows through. A channel
+    of fewer bits is allowed a step of its own."""
+    colours = pair["fields"]["parts"]
+    frame = pair["frame"].astype(np.float64)
+    region = inset(part_mask(pair["parts"], colours["block"]) & part_mask(pair["ref"]["parts"], colours["block"])
+                   & ~text_box_mask(frame.shape), BLEND_INSET)
+    if region.sum() < PART_LEAST:
+        return 0.0, np.zeros(frame.shape[:2], dtype=bool)
+    reference = moved_picture(pair["ref"]["picture"], *placement(pair))
+    cover = window_sums(region.astype(np.float64), BLEND_WINDOW)
+    judged = cover >= BLEND_COVER * BLEND_WINDOW * BLEND_WINDOW
+    if not judged.any():
+        return 0.0, np.zeros(frame.shape[:2], dtype=bool)
+    worst, corner = 0.0, None
+    for c, b in enumerate(frame_bits(pair["fields"])):
+        r = reference[..., c]
+        d = frame[..., c] - r
+        line = np.stack([np.ones(int(region.sum())), r[region]], axis=1)
+        (offset, gain), *_ = np.linalg.lstsq(line, d[region], rcond=None)
+        left = np.where(region, d - (offset + gain * r), 0.0)
+        means = np.abs(window_sums(left, BLEND_WINDOW)[judged] / cover[judged])
+        allowed = 255.0 / ((1 << b) - 1) if b < 8 else 0.0
+        k = int(np.argmax(means))
+        if corner is None or means[k] - allowed > worst:
+            worst = max(float(means[k] - allowed), 0.0)
+            corner = np.argwhere(judged)[k]
+    marks = np.zeros(frame.shape[:2], dtype=bool)
+    y, x = corner
+    marks[y:y + BLEND_WINDOW, x:x + BLEND_WINDOW] = region[y:y + BLEND_WINDOW, x:x + BLEND_WINDOW]
+    return round(worst, 1), marks
+
+
 def lines_missing_figure(pair):
     missing = line_differences(pair)[0]
     return int(missing.sum()), missing
@@ -692,6 +786,10 @@ def with_parts(fields):
     return bool(fields.get("parts_map")) and fields["style"] != "wireframe"
 
 
+def with_block(fields):
+    return with_parts(fields) and fields["block"] and "block" in (fields.get("parts") or {})
+
+
 def with_box_lines(fields):
     return bool(fields.get("parts_map")) and fields["style"] == "wireframe" and fields["box"]
 
@@ -730,6 +828,11 @@ MEASURES = (
      "judges": with_parts, "figure": part_colour_figure, "none": no_tone_mask, "mark": "cyan",
      "what": "the largest difference of a part's mean colour in any channel (its pixels in both part maps "
              "less a pixel at the edges), from the reference's at the frame's precision"},
+    {"name": "block blend", "unit": "levels", "limit": BLEND_LIMIT, "frames": "filled block",
+     "judges": with_block, "figure": block_blend_figure, "none": no_tone_mask, "mark": "cyan",
+     "what": "the largest mean, over a window of 16 by 16 pixels of the block (its pixels in both part maps "
+             "less 2 at the edges), of the difference from the reference moved as the part maps say, less "
+             "a straight line from the reference's levels to the frame's fitted over the block in each channel"},
     {"name": "box lines", "unit": "%", "limit": BOX_LINE_LIMIT, "frames": "wireframe box",
      "judges": with_box_lines, "figure": box_line_figure, "none": no_tone_mask, "mark": "cyan",
      "what": "how far the contrast from the background summed over the pixels within 2 of the reference's "

@@ -659,6 +659,40 @@ class Parts(unittest.TestCase):
         self.assertEqual(run.figures("v6-shaded-245")["verdict"], "holds")
         self.assertEqual(run.figures("inline4-shaded-20")["part colour"], "4.0")
 
+    def test_the_block_s_blend_once_the_gl_s_rounding_and_placement_are_allowed_for(self):
+        # A block 80 by 80 at (200, 100): two faces (own colour 200 above,
+        # 120 below) over two things behind it (40 on the left, 240 on the
+        # right), drawn at alpha 0.75, so the quarters read 160, 210, 100,
+        # 150. At alpha 0.70 they read 152, 212, 96, 156: 8 down, 2 up, 4
+        # down, 6 up. The straight line fitted through (160, -8), (210, 2),
+        # (100, -4), (150, 6) (each a quarter of the pixels) is
+        # -7.61 + 0.0426 x, which leaves 7.2 in the quarters of 150 and
+        # 160. With every level 2 % and 3 up, rounded (166, 217, 105, 156),
+        # the line is 3.205 + 0.018 x and 0.09 is left in the same quarters;
+        # drawn a whole pixel to the right, its part map too, nothing is.
+        def block(alpha, x=200):
+            picture = grey(*SMALL)
+            for rows, own in ((slice(100, 140), 200), (slice(140, 180), 120)):
+                for columns, behind in ((slice(x, x + 40), 40), (slice(x + 40, x + 80), 240)):
+                    picture[rows, columns] = round(alpha * own + (1 - alpha) * behind)
+            return picture, part_map(picture.shape, [("block", slice(100, 180), slice(x, x + 80))])
+        reference, m = block(0.75)
+        faint, _ = block(0.70)
+        levels = np.clip(np.round(reference * 1.02 + 3), 0, 255).astype(np.uint8)
+        moved, moved_map = block(0.75, x=201)
+        cases, fields, files = {}, {}, {}
+        for name, frame, frame_map in (("v6-shaded-block", faint, m), ("inline4-shaded-block", levels, m),
+                                       ("boxer6-shaded-block", moved, moved_map)):
+            cases[name] = (frame, reference)
+            fields[name], more = with_parts(name, "immediate", frame_map, m)
+            files.update(more)
+        run = Run(cases, fields=fields, files=files)
+        self.assertEqual(run.figures("v6-shaded-block")["block blend"], "7.2")
+        self.assertEqual(run.figures("v6-shaded-block")["verdict"], "FAILS")
+        self.assertEqual(run.figures("inline4-shaded-block")["block blend"], "0.1")
+        self.assertEqual(run.figures("boxer6-shaded-block")["block blend"], "0.0")
+        self.assertEqual(run.figures("boxer6-shaded-block")["verdict"], "holds")
+
     def test_the_box_lines_contrast_summed_across_them(self):
         # A white line a pixel wide over the grey: 179 levels a channel. Drawn
         # half on each of two rows (166: 90 each) it sums to 180, 0.6 percent
