@@ -37,8 +37,17 @@ trap 'rm -rf "$work"' EXIT
 # The faults no wrapper of the GL can make: the demo's own numbers changed.
 patch_sources() {
   case "$1" in
-    crank-late) sed -i 's/float angle = AppState.CrankAngle;/float angle = AppState.CrankAngle - 5.0f;/' \
-                    "$work/src/src/demos/engine/app.cpp" ;;
+    # crank-late:N, the crank (and with it the pistons and rods) drawn N
+    # degrees behind the angle asked for (crank-late alone: 5).
+    crank-late | crank-late:*)
+      late=5
+      [ "$1" = crank-late ] || late=${1#crank-late:}
+      if ! [[ "$late" =~ ^[0-9]+([.][0-9]+)?$ ]]; then
+        echo "departures: crank-late takes degrees, not '$late'" >&2
+        return 2
+      fi
+      sed -i "s/float angle = AppState.CrankAngle;/float angle = AppState.CrankAngle - (float)(${late});/" \
+        "$work/src/src/demos/engine/app.cpp" ;;
     piston-small) sed -i 's/float r = eng->PistonRadius;/float r = (float)(0.95 * eng->PistonRadius);/' \
                       "$work/src/src/demos/engine/parts.cpp" ;;
     *) echo "departures: no patch named $1" >&2; return 2 ;;
