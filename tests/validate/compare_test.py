@@ -958,6 +958,63 @@ class DiagnosisOfRows(unittest.TestCase):
         self.assertEqual(compare.diagnose(rows_of(set())), [])
 
 
+names_found = importlib.util.spec_from_file_location(
+    "diagnosis_names", os.path.join(os.path.dirname(os.path.abspath(__file__)), "diagnosis_names.py"))
+diagnosis_names = importlib.util.module_from_spec(names_found)
+names_found.loader.exec_module(diagnosis_names)
+
+
+class FaultWords(unittest.TestCase):
+    """The departure tests' check of a fault's diagnosis: the words of its
+    cause, and no other group's feature."""
+
+    def test_a_diagnosis_names_the_words_feature_and_no_other(self):
+        lit = "- the 34 lit frames, and only they: lighting (failed on part colour, tone)"
+        shaded = "- the 20 shaded frames, and only they: lighting without texture (failed on tone)"
+        walls = "- the 4 frames with the box's filled walls, and only they: unlit colour (failed on tone)"
+        box = "- the 6 box frames, and only they: the box's unlit lines and walls (failed on box lines, tone)"
+        none = ("- no single GL feature: these frames fail (on tone); all of them among the lit frames (6 of the "
+                "34): v6-shaded-20 immediate")
+        every = "- every frame: no single GL feature (failed on tone)"
+        moved = ("- 48 of the 50 frames: geometry or the view: the part maps of every failing frame differ from "
+                 "the references' (failed on misplaced, tone); these hold: v6-wireframe-block immediate")
+        all_moved = "- every frame: geometry or the view: parts drawn at other places or sizes (failed on tone)"
+        filled = ("- the 16 wireframe frames, and only they: line polygon mode: the polygons are drawn filled (areas "
+                  "of one colour where the reference has lines) (failed on line colour, lines added)")
+        diagonals = ("- the 16 wireframe frames, and only they: line polygon mode: the outlines are not those of "
+                     "the polygons (lines where the reference has none: the diagonals of split polygons) (failed "
+                     "on lines added)")
+        text = ("- every frame: the information line: its glyphs are not those of the expected line (glBitmap's "
+                "image or raster position, or the text itself) (failed on text)")
+        cases = [
+            ("lighting", lit, True),
+            ("lighting", shaded, False),
+            ("lighting", walls, False),
+            ("lighting", none, False),
+            ("lighting/no single GL feature", none, True),
+            ("lighting/no single GL feature", every, True),
+            ("lighting/no single GL feature", box, False),
+            ("unlit colour", walls, True),
+            ("unlit colour", box, False),
+            ("the box's unlit lines and walls", walls, False),
+            ("geometry or the view", moved, True),
+            ("geometry or the view", all_moved, True),
+            ("geometry or the view", every, False),
+            ("geometry or the view", text, False),
+            ("the polygons are drawn filled", filled, True),
+            ("the polygons are drawn filled", diagonals, False),
+            ("the outlines are not those of the polygons", diagonals, True),
+            ("the information line: its glyphs are not those of the expected line", text, True),
+            ("the information line: its glyphs are not those of the expected line", all_moved, False),
+            ("no single GL feature", "", False),
+            ("a feature no group has", lit, False),
+        ]
+        for words, line, right in cases:
+            with self.subTest(words=words, line=line[:60]):
+                why = diagnosis_names.refusal(compare, words, f"some table\n{line}\n")
+                self.assertEqual(why is None, right, why)
+
+
 class JUnit(unittest.TestCase):
     def test_each_kind_of_case(self):
         # A pass, a failure, a failure the GL is known for (skipped, with its
