@@ -188,13 +188,13 @@ enum {
     P_Enable, P_LineWidth, P_Frustum, P_MultMatrixf, P_GetIntegerv, P_Color3f, P_Color3fv, P_Color4f, P_Color4fv,
     P_Materialfv, P_Lightfv, P_LightModelfv, P_PolygonMode, P_Begin, P_End, P_Vertex2f, P_Vertex3f, P_Vertex3fv,
     P_Normal3f, P_Normal3fv, P_TexEnvf, P_ReadPixels, P_GetTexLevelParameteriv, P_WindowPos2i, P_WindowPos2iARB,
-    P_Bitmap, P_NewList, P_DeleteLists, P_Count
+    P_Bitmap, P_NewList, P_DeleteLists, P_Color3ubv, P_Count
 };
 static const char* const ProcNames[P_Count] = {
     "glEnable", "glLineWidth", "glFrustum", "glMultMatrixf", "glGetIntegerv", "glColor3f", "glColor3fv", "glColor4f",
     "glColor4fv", "glMaterialfv", "glLightfv", "glLightModelfv", "glPolygonMode", "glBegin", "glEnd", "glVertex2f",
     "glVertex3f", "glVertex3fv", "glNormal3f", "glNormal3fv", "glTexEnvf", "glReadPixels", "glGetTexLevelParameteriv",
-    "glWindowPos2i", "glWindowPos2iARB", "glBitmap", "glNewList", "glDeleteLists",
+    "glWindowPos2i", "glWindowPos2iARB", "glBitmap", "glNewList", "glDeleteLists", "glColor3ubv",
 };
 static Proc Real[P_Count];
 static Proc (*RealGlxArb)(const GLubyte*);
@@ -363,6 +363,14 @@ void glColor3f(GLfloat r, GLfloat g, GLfloat b)
     Recolour(in, c, 1);
     WhiteSet = r == 1.0f && g == 1.0f && b == 1.0f;
     REAL(Color3fv, void (*)(const GLfloat*))(c);
+}
+
+/* The part maps' flat colours: the box's lines drawn after one are the
+ * part map's, which no fault of the lines' colour changes. */
+void glColor3ubv(const GLubyte* v)
+{
+    WhiteSet = 0;
+    REAL(Color3ubv, void (*)(const GLubyte*))(v);
 }
 
 void glColor3fv(const GLfloat* v)
@@ -829,6 +837,7 @@ static const struct WrappedProc Wrappers[] = {
     WRAPPED(Bitmap),
     WRAPPED(NewList),
     WRAPPED(DeleteLists),
+    WRAPPED(Color3ubv),
 };
 
 static Proc Wrap(const char* name, Proc real)
