@@ -978,7 +978,11 @@ def read_expected(path):
 # What the cases share, from their fields, and the GL feature a failure of
 # exactly those frames points at. The first entries are the widest; a
 # measure (or a sign of diagnostic_signs) named in the last column words
-# the feature its own way, the first that the failing frames show.
+# the feature its own way, the first that half the failing frames show;
+# failing frames whose part maps all show the parts moved are geometry,
+# whatever group they make. Every frame failing shares no feature of its
+# own: it points at the text when the line fails, at geometry when the
+# parts moved, and at nothing in particular otherwise.
 def case_features(fields):
     words = {fields["engine"], fields["style"], fields["mode"], "all"}
     if fields["block"]:
@@ -992,8 +996,12 @@ def case_features(fields):
     return words
 
 
+NO_FEATURE = "no single GL feature"
+EVERY_FRAME_MOVED = "geometry or the view: parts drawn at other places or sizes"
+PARTS_MOVED_FEATURE = "geometry or the view: the part maps of every failing frame differ from the references'"
+
 DIAGNOSES = [
-    ("all", "every frame", "geometry or the view: parts drawn at other places or sizes", [
+    ("all", "every frame", NO_FEATURE, [
         ("text", "the information line: its glyphs are not those of the expected line "
                  "(glBitmap's image or raster position, or the text itself)"),
     ]),
@@ -1025,6 +1033,15 @@ DIAGNOSES = [
 ]
 
 
+def diagnosis_features():
+    """Every feature a diagnosis line can name, the words of each group's
+    measures and signs among them."""
+    named = [NO_FEATURE, EVERY_FRAME_MOVED, PARTS_MOVED_FEATURE]
+    for _, _, feature, worded in DIAGNOSES:
+        named += [feature] + [words for _, words in worded]
+    return list(dict.fromkeys(named))
+
+
 def diagnose(rows):
     """The line naming what the failing frames share: the group of the
     table that fails exactly (the widest first), or, when no group does,
@@ -1040,14 +1057,20 @@ def diagnose(rows):
     def line(key, frames, only):
         _, what, feature, worded = next(d for d in DIAGNOSES if d[0] == key)
         measures = sorted({m for c in frames for m in failing[c]["failed"]} if frames else set())
-        # A measure names the feature when a frame fails on it, a sign when
-        # half the frames show it.
-        signs = [s for c in frames for s in failing[c]["signs"]]
-        shown = set(measures) | {s for s in signs if 2 * signs.count(s) >= len(frames)}
+        # A measure or a sign names the feature when half the frames fail
+        # on it or show it: one frame's text beside a whole picture moved
+        # says nothing of the text.
+        shown = [m for c in frames for m in failing[c]["failed"]] + [s for c in frames for s in failing[c]["signs"]]
         for name, words in worded:
-            if name in shown:
+            if 2 * shown.count(name) >= len(frames):
                 feature = words
                 break
+        else:
+            # Parts drawn elsewhere in every frame are geometry, whatever
+            # else the frames share: the part maps take no light, texture
+            # or blending.
+            if frames and all("moved" in failing[c]["signs"] for c in frames):
+                feature = EVERY_FRAME_MOVED if key == "all" else PARTS_MOVED_FEATURE
         count = len(members[key])
         if key == "all":
             head = "every frame" if len(frames) == count else f"{len(frames)} of the {count} frames"
@@ -1071,13 +1094,20 @@ def diagnose(rows):
     measures = sorted({m for c in failed for m in failing[c]["failed"]})
     if all("moved" in failing[c]["signs"] for c in failed):
         held = sorted(set(cases) - failed)
-        return [f"- {len(failed)} of the {len(cases)} frames: geometry or the view: the part maps of every failing "
-                f"frame differ from the references' (failed on {', '.join(measures)})" +
+        return [f"- {len(failed)} of the {len(cases)} frames: {PARTS_MOVED_FEATURE} "
+                f"(failed on {', '.join(measures)})" +
                 ("; these hold: " + ", ".join(f"{c} {m}" for c, m in held) if held else "")]
+    # The facts, with no feature named: the groups that fail whole, and
+    # the smallest groups that hold every failing frame and more.
     whole = [what for key, what, *_ in DIAGNOSES if key != "all" and members[key] and members[key] < failed]
     among = f"; among them {', '.join(whole)}" if whole else ""
-    return [f"- no single GL feature: these frames fail (on {', '.join(measures) if measures else 'no figures'})"
-            f"{among}: " + ", ".join(f"{c} {m}" for c, m in sorted(failed))]
+    around = [key for key, *_ in DIAGNOSES if failed < members[key] < set(cases)]
+    around = [key for key in around if not any(members[other] < members[key] for other in around)]
+    within = ", ".join(f"{what} ({len(failed)} of the {len(members[key])})"
+                       for key, what, *_ in DIAGNOSES if key in around)
+    within = f"; all of them among {within}" if within else ""
+    return [f"- {NO_FEATURE}: these frames fail (on {', '.join(measures) if measures else 'no figures'})"
+            f"{among}{within}: " + ", ".join(f"{c} {m}" for c, m in sorted(failed))]
 
 
 def junit_verdict(row, expected):

@@ -34,6 +34,7 @@ enum {
     S_AliasedLines, S_WidthsDown, S_WidthsUp, S_Shift, S_Levels, S_Alpha, S_Texels, S_LodBias, S_FaultDiffuse,
     S_Rgb565, S_Rgb565Truncated, S_Texture5, S_FaultWalls, S_FaultRings, S_FaultFlip, S_FaultFill, S_FaultDiagonals,
     S_FaultColour, S_FaultTint, S_FaultBlockAlpha, S_FaultLight, S_FaultBoxGrey, S_FaultMirror, S_FaultTextRight, S_FaultFps, S_FaultModeName, S_SmallWindow,
+    S_FaultSpecular, S_FaultRodUnset,
     S_Count
 };
 
@@ -70,7 +71,7 @@ static const struct {
     { "fault-tint", Flag, "fault-tint",
       "glColor4fv's blue 0.1 high: the parts' current colour a little off, the materials right" },
     { "fault-block-alpha", Flag, "fault-block-alpha", "the block's alpha 0.70 instead of 0.75" },
-    { "fault-light", Flag, "fault-light", "the light's direction 1.7 degrees off the viewer's axis" },
+    { "fault-light", Number, "fault-light", "the light's direction B degrees off the viewer's axis" },
     { "fault-box-grey", Flag, "fault-box-grey", "the box's lines grey 0.7 instead of white" },
     { "fault-mirror", Flag, "fault-mirror", "glBitmap's images drawn mirrored: every glyph the wrong way round" },
     { "fault-text-right", Integer, "fault-text-right", "glWindowPos2i N pixels to the right: the text moved" },
@@ -79,6 +80,10 @@ static const struct {
       "the glyphs of \"Display Lists\" drawn as \"Immediate mode\": the wrong mode named" },
     { "small-window", TwoNumbers, "small-window",
       "freeglut's window W by H, as a window manager fits it to a small screen (in a window only)" },
+    { "fault-specular", Flag, "fault-specular", "the material's specular 0.6 instead of 0.8" },
+    { "fault-rod-unset", Flag, "fault-rod-unset",
+      "the rods' colour (material and current colour) never set while display lists exist: the rods take the "
+      "pistons' colour in the display-list mode alone" },
 };
 static const char* const Arguments[] = { "", ":N", ":B", ":DX:DY" };
 
@@ -183,13 +188,13 @@ enum {
     P_Enable, P_LineWidth, P_Frustum, P_MultMatrixf, P_GetIntegerv, P_Color3f, P_Color3fv, P_Color4f, P_Color4fv,
     P_Materialfv, P_Lightfv, P_LightModelfv, P_PolygonMode, P_Begin, P_End, P_Vertex2f, P_Vertex3f, P_Vertex3fv,
     P_Normal3f, P_Normal3fv, P_TexEnvf, P_ReadPixels, P_GetTexLevelParameteriv, P_WindowPos2i, P_WindowPos2iARB,
-    P_Bitmap, P_Count
+    P_Bitmap, P_NewList, P_DeleteLists, P_Color3ubv, P_Count
 };
 static const char* const ProcNames[P_Count] = {
     "glEnable", "glLineWidth", "glFrustum", "glMultMatrixf", "glGetIntegerv", "glColor3f", "glColor3fv", "glColor4f",
     "glColor4fv", "glMaterialfv", "glLightfv", "glLightModelfv", "glPolygonMode", "glBegin", "glEnd", "glVertex2f",
     "glVertex3f", "glVertex3fv", "glNormal3f", "glNormal3fv", "glTexEnvf", "glReadPixels", "glGetTexLevelParameteriv",
-    "glWindowPos2i", "glWindowPos2iARB", "glBitmap",
+    "glWindowPos2i", "glWindowPos2iARB", "glBitmap", "glNewList", "glDeleteLists", "glColor3ubv",
 };
 static Proc Real[P_Count];
 static Proc (*RealGlxArb)(const GLubyte*);
@@ -252,7 +257,7 @@ void glEnable(GLenum cap)
         /* Turned about the vertical, in eye coordinates: the demo leaves
          * the light where GL starts it, towards the viewer, and enables it
          * while the modelview matrix is the identity. */
-        double a = 1.7 * M_PI / 180.0;
+        double a = Given[S_FaultLight].a * M_PI / 180.0;
         GLfloat position[4] = { (GLfloat)sin(a), 0.0f, (GLfloat)cos(a), 0.0f };
         REAL(Lightfv, void (*)(GLenum, GLenum, const GLfloat*))(GL_LIGHT0, GL_POSITION, position);
         Changed[S_FaultLight]++;
@@ -293,12 +298,42 @@ void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdou
     REAL(Frustum, void (*)(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble))(l, r, b, t, n, f);
 }
 
+/* Display lists made and not yet deleted: the demo makes them when it
+ * turns to the display-list mode and deletes them when it turns back. */
+static long ListsAlive;
+
+/* The rods' colour, which no other part shares, when fault-rod-unset drops
+ * it: in the display-list mode the demo calls the rod's list right after
+ * its colour, so a colour never set there leaves the pistons' on the rods. */
+static int RodColourDropped(const GLfloat* v)
+{
+    Parse();
+    if (!On(S_FaultRodUnset) || ListsAlive <= 0 || v[0] != 0.7f || v[1] != 1.0f || v[2] != 0.7f || v[3] != 1.0f)
+        return 0;
+    Changed[S_FaultRodUnset]++;
+    return 1;
+}
+
+void glNewList(GLuint list, GLenum mode)
+{
+    ListsAlive++;
+    REAL(NewList, void (*)(GLuint, GLenum))(list, mode);
+}
+
+void glDeleteLists(GLuint list, GLsizei range)
+{
+    ListsAlive = range > 0 && range < ListsAlive ? ListsAlive - range : 0;
+    REAL(DeleteLists, void (*)(GLuint, GLsizei))(list, range);
+}
+
 /* The demo sets each part's current colour with glColor4fv alone, next to
  * its material: the faults here change what the unlit style shows and
- * nothing the lit ones do. */
+ * nothing the lit ones do (but the rod's, which drops the material too). */
 void glColor4fv(const GLfloat* v)
 {
     GLfloat c[4];
+    if (RodColourDropped(v))
+        return;
     Recolour(v, c, 0);
     if (On(S_FaultColour)) {
         Changed[S_FaultColour]++;
@@ -330,6 +365,14 @@ void glColor3f(GLfloat r, GLfloat g, GLfloat b)
     REAL(Color3fv, void (*)(const GLfloat*))(c);
 }
 
+/* The part maps' flat colours: the box's lines drawn after one are the
+ * part map's, which no fault of the lines' colour changes. */
+void glColor3ubv(const GLubyte* v)
+{
+    WhiteSet = 0;
+    REAL(Color3ubv, void (*)(const GLubyte*))(v);
+}
+
 void glColor3fv(const GLfloat* v)
 {
     GLfloat in[4] = { v[0], v[1], v[2], 1.0f }, c[4];
@@ -350,7 +393,15 @@ void glMaterialfv(GLenum face, GLenum pname, const GLfloat* v)
         REAL(Materialfv, void (*)(GLenum, GLenum, const GLfloat*))(face, pname, v);
         return;
     }
+    if (pname == GL_AMBIENT_AND_DIFFUSE && RodColourDropped(v))
+        return;
     Recolour(v, c, 0);
+    if (pname == GL_SPECULAR && On(S_FaultSpecular)) {
+        /* The demo's one specular, 0.8 grey: the highlights weaker. */
+        for (int i = 0; i < 3; i++)
+            c[i] = c[i] * (0.6f / 0.8f);
+        Changed[S_FaultSpecular]++;
+    }
     REAL(Materialfv, void (*)(GLenum, GLenum, const GLfloat*))(face, pname, c);
 }
 
@@ -784,6 +835,9 @@ static const struct WrappedProc Wrappers[] = {
     WRAPPED(WindowPos2i),
     WRAPPED(WindowPos2iARB),
     WRAPPED(Bitmap),
+    WRAPPED(NewList),
+    WRAPPED(DeleteLists),
+    WRAPPED(Color3ubv),
 };
 
 static Proc Wrap(const char* name, Proc real)

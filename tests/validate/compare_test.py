@@ -772,8 +772,9 @@ class Diagnosis(unittest.TestCase):
                  "v6-wireframe-20": (reference, reference)}
         run = Run(cases)
         diagnosis = [line for line in run.text.splitlines() if line.startswith("- ")]
-        self.assertEqual(diagnosis, ["- no single GL feature: these frames fail (on tone): "
-                                     "v6-reflection-20 immediate, v6-shaded-20 immediate"], run.text)
+        self.assertEqual(diagnosis, ["- no single GL feature: these frames fail (on tone); all of them among the "
+                                     "lit frames (2 of the 4): v6-reflection-20 immediate, v6-shaded-20 immediate"],
+                         run.text)
         cases["v6-reflection-245"] = (scene(tint=-20), shaded)
         cases["v6-wireframe-20"] = (lines([250, 100]), reference)
         run = Run(cases)
@@ -818,6 +819,234 @@ class Diagnosis(unittest.TestCase):
         # And a name that reads as wireframe, described as shaded, is shaded.
         run = Run({"v6-wireframe-20": (scene(), scene())}, fields={"v6-wireframe-20": {"style": "shaded"}})
         self.assertEqual(run.row("v6-wireframe-20"), ("holds", 0, 0.0))
+
+
+# The 25 cases the grabber draws, each in both modes: every engine in
+# every style at two crank angles, the block, the box.
+CASES = [f"{e}-{s}-{a}" for e in ENGINES for s in STYLES for a in (20, 245)] + [
+    "v6-shaded-block", "inline4-shaded-block", "boxer6-shaded-block", "v6-wireframe-block", "v6-shaded-box",
+    "inline4-wireframe-box", "boxer6-reflection-box-block"]
+FRAMES = [(c, m) for m in ("immediate", "lists") for c in CASES]
+
+
+def style(frame):
+    return fields_of(*frame)["style"]
+
+
+def has_walls(frame):
+    return fields_of(*frame)["box"] and style(frame) != "wireframe"
+
+
+# Each group of frames a GL feature alone reaches, counted by hand from
+# the cases, and the words its diagnosis must give when exactly it fails.
+GROUPS = [
+    ("lit", lambda f: style(f) != "wireframe", 34, "the 34 lit frames, and only they: lighting"),
+    ("wireframe", lambda f: style(f) == "wireframe", 16, "the 16 wireframe frames, and only they: line polygon mode"),
+    ("reflection", lambda f: style(f) == "reflection", 14,
+     "the 14 reflection-mapped frames, and only they: sphere-map texture generation or the texture image"),
+    ("shaded", lambda f: style(f) == "shaded", 20, "the 20 shaded frames, and only they: lighting without texture"),
+    ("block", lambda f: fields_of(*f)["block"], 10, "the 10 block frames, and only they: blending with culling"),
+    ("walls", has_walls, 4, "the 4 frames with the box's filled walls, and only they: unlit colour"),
+    ("box", lambda f: fields_of(*f)["box"], 6, "the 6 box frames, and only they: the box's unlit lines and walls"),
+    ("lists", lambda f: f[1] == "lists", 25, "the 25 display-list frames, and only they: display lists"),
+    ("immediate", lambda f: f[1] == "immediate", 25,
+     "the 25 immediate-mode frames, and only they: immediate mode (the lists draw right)"),
+    ("v6", lambda f: f[0].startswith("v6-"), 18, "the 18 V-6 frames, and only they: the V-6's parts"),
+    ("inline4", lambda f: f[0].startswith("inline4-"), 16, "the 16 Inline-4 frames, and only they: the Inline-4's parts"),
+    ("boxer6", lambda f: f[0].startswith("boxer6-"), 16, "the 16 Boxer-6 frames, and only they: the Boxer-6's parts"),
+]
+# Every feature a line may name, for the lines that must name none.
+FEATURES = ["lighting", "line polygon mode", "sphere-map", "blending", "unlit colour", "unlit lines", "display lists",
+            "immediate mode", "parts", "geometry", "information line", "glColor"]
+
+
+def rows_of(failing, measures=("tone",), signs=None):
+    """The comparer's rows of the 50 frames, those of failing failing on
+    measures (a wireframe frame on its own measures: lines added if not
+    said), with signs ({frame: set}) of their own."""
+    rows = []
+    for frame in FRAMES:
+        fails = frame in failing
+        judged = list(measures)
+        if style(frame) == "wireframe" and fails and "tone" in judged:
+            judged = ["lines added"]
+        rows.append({"case": frame[0], "mode": frame[1], "fields": fields_of(*frame), "figures": {},
+                     "verdict": "FAILS" if fails else "holds", "failed": judged if fails else [],
+                     "signs": set((signs or {}).get(frame, set())) if fails else set()})
+    return rows
+
+
+def frames_where(test):
+    return {f for f in FRAMES if test(f)}
+
+
+class DiagnosisOfRows(unittest.TestCase):
+    def diagnosis(self, rows):
+        lines = compare.diagnose(rows)
+        self.assertEqual(len(lines), 1, lines)
+        return lines[0]
+
+    def test_each_group_failing_alone_is_named(self):
+        for key, test, count, words in GROUPS:
+            with self.subTest(group=key):
+                failing = frames_where(test)
+                self.assertEqual(len(failing), count)
+                line = self.diagnosis(rows_of(failing))
+                self.assertTrue(line.startswith(f"- {words}"), line)
+
+    def test_no_group_failing_exactly_names_no_feature(self):
+        walls_case = {("v6-shaded-box", "immediate"), ("v6-shaded-box", "lists")}
+        lit = frames_where(lambda f: style(f) != "wireframe")
+        v6_shaded = {f for f in lit if f[0].startswith("v6-shaded-") and f[0] != "v6-shaded-block"}
+        lists = frames_where(lambda f: f[1] == "lists")
+        cases = [
+            # One case of the walls' two, in both modes: half of that group.
+            ("one case of the walls", walls_case, "the shaded frames (2 of the 20), the frames with the box's "
+                                                  "filled walls (2 of the 4), the V-6 frames (2 of the 18)"),
+            # A weaker highlight: the V-6's shaded frames of the lit ones.
+            ("a part of the lit frames", v6_shaded, "the shaded frames (6 of the 20), the V-6 frames (6 of the 18)"),
+            ("the lit frames but one", lit - {("boxer6-shaded-20", "lists")}, "the lit frames (33 of the 34)"),
+            ("the lit frames and one more", lit | {("v6-wireframe-20", "immediate")}, None),
+            ("spread over the groups", {("v6-wireframe-20", "lists"), ("inline4-reflection-245", "immediate"),
+                                        ("boxer6-shaded-block", "lists")}, None),
+            ("the display-list frames but one", lists - {("inline4-wireframe-box", "lists")},
+             "the display-list frames (24 of the 25)"),
+        ]
+        for name, failing, within in cases:
+            with self.subTest(case=name):
+                line = self.diagnosis(rows_of(failing))
+                self.assertTrue(line.startswith("- no single GL feature: these frames fail (on "), line)
+                named = line.split(": ", 2)[1]
+                for feature in FEATURES:
+                    self.assertNotIn(feature, named)
+                for case, mode in failing:
+                    self.assertIn(f"{case} {mode}", line)
+                if within:
+                    self.assertIn(f"; all of them among {within}: ", line)
+                else:
+                    self.assertNotIn("all of them among", line)
+
+    def test_signs_word_the_feature(self):
+        wire = frames_where(lambda f: style(f) == "wireframe")
+        half = set(sorted(wire)[:8])
+        lit = frames_where(lambda f: style(f) != "wireframe")
+        most = set(FRAMES) - {("v6-wireframe-block", "immediate"), ("v6-wireframe-block", "lists")}
+        cases = [
+            # Faces filled: half the frames show it, or fewer.
+            ("filled in half", wire, ("lines added", "line colour"), {f: {"filled"} for f in half},
+             "- the 16 wireframe frames, and only they: line polygon mode: the polygons are drawn filled"),
+            ("filled in fewer", wire, ("lines added",), {f: {"filled"} for f in sorted(half)[:7]},
+             "- the 16 wireframe frames, and only they: line polygon mode: the outlines are not those"),
+            ("lines missing", wire, ("lines missing",), {},
+             "- the 16 wireframe frames, and only they: line polygon mode: edges of the reference are not drawn"),
+            ("tint", wire, ("line colour",), {f: {"tint"} for f in wire},
+             "- the 16 wireframe frames, and only they: the unlit current colour (glColor): the parts' lines are "
+             "of a colour a few degrees off"),
+            ("another colour", wire, ("line colour",), {},
+             "- the 16 wireframe frames, and only they: the unlit current colour (glColor): the parts' lines are "
+             "drawn in other colours"),
+            # Parts moved in every failing frame: geometry, a group or none.
+            ("moved, every frame", set(FRAMES), ("tone",), {f: {"moved"} for f in FRAMES},
+             "- every frame: geometry or the view: parts drawn at other places or sizes"),
+            ("moved, the lit frames", lit, ("tone",), {f: {"moved"} for f in lit},
+             "- the 34 lit frames, and only they: geometry or the view: the part maps of every failing frame"),
+            ("moved, no group", most, ("tone",), {f: {"moved"} for f in most},
+             "- 48 of the 50 frames: geometry or the view: the part maps of every failing frame differ"),
+            ("moved, but one", most, ("tone",), {f: {"moved"} for f in sorted(most)[1:]},
+             "- no single GL feature: "),
+            ("every frame, moved in one", set(FRAMES), ("tone",), {FRAMES[0]: {"moved"}},
+             "- every frame: no single GL feature (failed on "),
+            ("moved in half the lit frames", lit, ("tone",), {f: {"moved"} for f in sorted(lit)[:17]},
+             "- the 34 lit frames, and only they: lighting (failed on "),
+        ]
+        for name, failing, measures, signs, words in cases:
+            with self.subTest(case=name):
+                line = self.diagnosis(rows_of(failing, measures, signs))
+                self.assertTrue(line.startswith(words), line)
+
+    def test_the_text_is_named_where_its_frames_fail_on_it(self):
+        everything = set(FRAMES)
+        lists = frames_where(lambda f: f[1] == "lists")
+        cases = [
+            ("every frame's line", everything, ("text",), {},
+             "- every frame: the information line: its glyphs are not those of the expected line"),
+            # The lines of the immediate wireframe frames are judged with
+            # the text in them.
+            ("and the lines about it", everything, ("text", "lines added"), {},
+             "- every frame: the information line: its glyphs are not those of the expected line"),
+            ("the display-list frames' line", lists, ("text",), {},
+             "- the 25 display-list frames, and only they: the information line of the display-list frames"),
+        ]
+        for name, failing, measures, signs, words in cases:
+            with self.subTest(case=name):
+                line = self.diagnosis(rows_of(failing, measures, signs))
+                self.assertTrue(line.startswith(words), line)
+        # One frame's text beside every part moved says nothing of the text.
+        rows = rows_of(everything, ("tone",), {f: {"moved"} for f in FRAMES})
+        for row in rows[:1]:
+            row["failed"] = ["text"]
+        line = self.diagnosis(rows)
+        self.assertTrue(line.startswith("- every frame: geometry or the view: parts drawn at other places"), line)
+
+    def test_nothing_failing_is_no_diagnosis(self):
+        self.assertEqual(compare.diagnose(rows_of(set())), [])
+
+
+names_found = importlib.util.spec_from_file_location(
+    "diagnosis_names", os.path.join(os.path.dirname(os.path.abspath(__file__)), "diagnosis_names.py"))
+diagnosis_names = importlib.util.module_from_spec(names_found)
+names_found.loader.exec_module(diagnosis_names)
+
+
+class FaultWords(unittest.TestCase):
+    """The departure tests' check of a fault's diagnosis: the words of its
+    cause, and no other group's feature."""
+
+    def test_a_diagnosis_names_the_words_feature_and_no_other(self):
+        lit = "- the 34 lit frames, and only they: lighting (failed on part colour, tone)"
+        shaded = "- the 20 shaded frames, and only they: lighting without texture (failed on tone)"
+        walls = "- the 4 frames with the box's filled walls, and only they: unlit colour (failed on tone)"
+        box = "- the 6 box frames, and only they: the box's unlit lines and walls (failed on box lines, tone)"
+        none = ("- no single GL feature: these frames fail (on tone); all of them among the lit frames (6 of the "
+                "34): v6-shaded-20 immediate")
+        every = "- every frame: no single GL feature (failed on tone)"
+        moved = ("- 48 of the 50 frames: geometry or the view: the part maps of every failing frame differ from "
+                 "the references' (failed on misplaced, tone); these hold: v6-wireframe-block immediate")
+        all_moved = "- every frame: geometry or the view: parts drawn at other places or sizes (failed on tone)"
+        filled = ("- the 16 wireframe frames, and only they: line polygon mode: the polygons are drawn filled (areas "
+                  "of one colour where the reference has lines) (failed on line colour, lines added)")
+        diagonals = ("- the 16 wireframe frames, and only they: line polygon mode: the outlines are not those of "
+                     "the polygons (lines where the reference has none: the diagonals of split polygons) (failed "
+                     "on lines added)")
+        text = ("- every frame: the information line: its glyphs are not those of the expected line (glBitmap's "
+                "image or raster position, or the text itself) (failed on text)")
+        cases = [
+            ("lighting", lit, True),
+            ("lighting", shaded, False),
+            ("lighting", walls, False),
+            ("lighting", none, False),
+            ("lighting/no single GL feature", none, True),
+            ("lighting/no single GL feature", every, True),
+            ("lighting/no single GL feature", box, False),
+            ("unlit colour", walls, True),
+            ("unlit colour", box, False),
+            ("the box's unlit lines and walls", walls, False),
+            ("geometry or the view", moved, True),
+            ("geometry or the view", all_moved, True),
+            ("geometry or the view", every, False),
+            ("geometry or the view", text, False),
+            ("the polygons are drawn filled", filled, True),
+            ("the polygons are drawn filled", diagonals, False),
+            ("the outlines are not those of the polygons", diagonals, True),
+            ("the information line: its glyphs are not those of the expected line", text, True),
+            ("the information line: its glyphs are not those of the expected line", all_moved, False),
+            ("no single GL feature", "", False),
+            ("a feature no group has", lit, False),
+        ]
+        for words, line, right in cases:
+            with self.subTest(words=words, line=line[:60]):
+                why = diagnosis_names.refusal(compare, words, f"some table\n{line}\n")
+                self.assertEqual(why is None, right, why)
 
 
 class JUnit(unittest.TestCase):

@@ -12,7 +12,9 @@
 # case names that must all fail (in both modes, or, ending in @immediate
 # or @lists, in that mode alone); WORDS, what the diagnosis
 # must say of them (diagnosis: of the renderer's own failures, with no
-# simulation). A patch NAME is one of the
+# simulation), or alternatives separated by "/", each a right diagnosis
+# of the fault (its feature, or "no single GL feature" where the frames
+# it fails need not make a group). A patch NAME is one of the
 # faults below, built from a scratch copy of the source tree (the folder of
 # VALIDATE, less .git and build directories), the grabber alone. The
 # verdicts are read from ./validate's JUnit file. With DEPARTURES_HEADLESS=1
@@ -37,8 +39,17 @@ trap 'rm -rf "$work"' EXIT
 # The faults no wrapper of the GL can make: the demo's own numbers changed.
 patch_sources() {
   case "$1" in
-    crank-late) sed -i 's/float angle = AppState.CrankAngle;/float angle = AppState.CrankAngle - 5.0f;/' \
-                    "$work/src/src/demos/engine/app.cpp" ;;
+    # crank-late:N, the crank (and with it the pistons and rods) drawn N
+    # degrees behind the angle asked for (crank-late alone: 5).
+    crank-late | crank-late:*)
+      late=5
+      [ "$1" = crank-late ] || late=${1#crank-late:}
+      if ! [[ "$late" =~ ^[0-9]+([.][0-9]+)?$ ]]; then
+        echo "departures: crank-late takes degrees, not '$late'" >&2
+        return 2
+      fi
+      sed -i "s/float angle = AppState.CrankAngle;/float angle = AppState.CrankAngle - (float)(${late});/" \
+        "$work/src/src/demos/engine/app.cpp" ;;
     piston-small) sed -i 's/float r = eng->PistonRadius;/float r = (float)(0.95 * eng->PistonRadius);/' \
                       "$work/src/src/demos/engine/parts.cpp" ;;
     *) echo "departures: no patch named $1" >&2; return 2 ;;
@@ -160,15 +171,17 @@ if [ "$(wc -l <"$work/verdicts")" -ne 50 ]; then
   echo "departures: the JUnit file holds $(wc -l <"$work/verdicts") frames, not 50"
   exit 1
 fi
-# The diagnosis (the lines after the table) names the fault's feature.
+# The diagnosis (the lines after the table) names the fault's feature, and
+# no other group's (diagnosis_names.py).
 if [ -n "$words" ]; then
   said=$(sed -n '/^What the failing frames share/,$p' "$work/log" | grep '^- ')
-  if ! grep -qF -- "$words" <<<"$said"; then
-    echo "departures: the diagnosis of $what on $renderer does not say \"$words\":"
-    echo "${said:-(no diagnosis)}"
+  if ! verdict_of_words=$(/usr/bin/python3 "$(dirname "$0")/diagnosis_names.py" "$top/validation/compare.py" \
+                           "$words" "$said" 2>&1); then
+    echo "departures: the diagnosis of $what on $renderer does not name \"$words\" alone:"
+    echo "$verdict_of_words"
     exit 1
   fi
-  echo "departures: the diagnosis says \"$words\""
+  echo "departures: the diagnosis names \"$verdict_of_words\" (of \"$words\")"
   if [ "$verdict" = diagnosis ]; then
     exit 0
   fi
