@@ -57,6 +57,11 @@ FILL_REACH = 12  # pixels: a line's local background is the fill nearest it with
 HUE_REACH = 5.0  # pixels: a line of the reference this near with the frame line's colour
 HUE_ANGLE = 4.0  # degrees between the colours' directions from the background
 
+# A GL drawing into a framebuffer of several samples (as a user may force
+# on any GL) covers each edge's pixels by their samples: between the colours
+# on either side of it, where the reference took one of them.
+COVERAGE_EDGE = 16  # levels across a pixel's neighbours: an edge
+
 # The information line reads "Immediate mode" or "Display Lists": the
 # replayed frames are compared with the immediate-mode reference outside
 # the line (x from 10, baseline at y = 10 from the bottom, 8 by 13 glyphs,
@@ -124,7 +129,7 @@ def in_squares(mask):
     return counted
 
 
-def misplaced_mask(frame, reference):
+def misplaced_mask(frame, reference, bounds=None):
     """Pixels whose colour is further than COLOUR_REACH (in any channel)
     from every pixel within one pixel of the same place in the other
     picture, looked up both ways, that make a square of two by two such
@@ -132,22 +137,29 @@ def misplaced_mask(frame, reference):
     pixel over, a face seen edge-on that one GL's pixel centres catch and
     another's miss, lone pixels where lines meet) does not count. Only a
     pixel far from its own place in the other picture can be far from all
-    nine, so the neighbours are looked up for those alone."""
-    far_here = channel_max(np.abs(frame - reference)) > COLOUR_REACH
+    nine, so the neighbours are looked up for those alone. bounds, (low,
+    high), is the reference as the frame's GL could have drawn it: a pixel
+    is then as far as it lies outside them."""
+    low, high = bounds if bounds is not None else (reference, reference)
+
+    def off(v, lo, hi):
+        return channel_max(np.maximum(np.maximum(lo - v, v - hi), 0)) if bounds is not None else \
+            channel_max(np.abs(v - lo))
+    far_here = off(frame, low, high) > COLOUR_REACH
     ys, xs = np.nonzero(far_here)
     far = np.zeros_like(far_here)
     if len(ys):
         edge = ((1, 1), (1, 1), (0, 0))
-        padded_f, padded_r = np.pad(frame, edge, mode="edge"), np.pad(reference, edge, mode="edge")
-        f, r = frame[ys, xs], reference[ys, xs]
+        padded_f, padded_lo, padded_hi = (np.pad(p, edge, mode="edge") for p in (frame, low, high))
+        f, lo, hi = frame[ys, xs], low[ys, xs], high[ys, xs]
         f_far = np.ones(len(ys), dtype=bool)
         r_far = np.ones(len(ys), dtype=bool)
         for dy in (-1, 0, 1):
             for dx in (-1, 0, 1):
                 if dy or dx:
                     at = (ys + 1 + dy, xs + 1 + dx)
-                    f_far &= channel_max(np.abs(f - padded_r[at])) > COLOUR_REACH
-                    r_far &= channel_max(np.abs(r - padded_f[at])) > COLOUR_REACH
+                    f_far &= off(f, padded_lo[at], padded_hi[at]) > COLOUR_REACH
+                    r_far &= off(padded_f[at], lo, hi) > COLOUR_REACH
         keep = f_far | r_far
         far[ys[keep], xs[keep]] = True
     return in_squares(far)
@@ -479,6 +491,33 @@ def textured(fields, parts_map):
     return mask
 
 
+def multisampled(fields):
+    """Whether the frame was drawn into a framebuffer of several samples
+    (the grabber reads GL_SAMPLE_BUFFERS and GL_SAMPLES from the GL)."""
+    return fields.get("sample_buffers", 0) > 0 and fields.get("samples", 0) > 1
+
+
+def coverage_bounds(reference):
+    """(low, high): the reference as a GL covering edges by their samples
+    could have drawn it. Such a GL colours a pixel an edge crosses with the
+    primitives on either side weighted by the samples each covers, where
+    the reference, sampled at the pixel's middle, took one of them: the
+    pixels by the edge (their neighbours within one pixel apart by more
+    than COVERAGE_EDGE levels) may hold any colour between their
+    neighbours'. Inside a primitive, shading and texturing are the same
+    once a pixel, so every other pixel is as the reference has it."""
+    height, width, _ = reference.shape
+    padded = np.pad(reference, ((1, 1), (1, 1), (0, 0)), mode="edge")
+    low, high = reference.copy(), reference.copy()
+    for dy in range(3):
+        for dx in range(3):
+            shifted = padded[dy:dy + height, dx:dx + width]
+            low, high = np.minimum(low, shifted), np.maximum(high, shifted)
+    flat = channel_max(high - low) <= COVERAGE_EDGE
+    low[flat], high[flat] = reference[flat], reference[flat]
+    return low, high
+
+
 def reference_bounds(pair):
     """(low, high): each pixel of the reference as low and as high as a GL
     at the frame's precision could have drawn it, or None at 8 bits with
@@ -487,14 +526,17 @@ def reference_bounds(pair):
     rounding of the GL's own before it may cross a level), so up to a step
     of its own either way; a texture of fewer bits moves each texel by up
     to half a step of its own, which modulation by a lit colour of at most
-    one does not widen."""
+    one does not widen. A multisampled frame's edges are its GL's
+    coverage (coverage_bounds)."""
     def work():
         fields, reference = pair["fields"], pair["ref"]["picture"]
         bits, tbits = frame_bits(fields), texture_bits(fields)
         mask = textured(fields, pair["ref"].get("parts"))
-        if bits == [8, 8, 8] and (tbits >= 8 or mask is None):
+        if bits == [8, 8, 8] and (tbits >= 8 or mask is None) and not multisampled(fields):
             return None
-        low, high = reference.astype(np.int64), reference.astype(np.int64)
+        ref = pair["ref"]
+        low, high = [b.astype(np.int64) for b in cached(ref, "coverage", lambda: coverage_bounds(reference))] \
+            if multisampled(fields) else (reference.astype(np.int64), reference.astype(np.int64))
         if tbits < 8 and mask is not None:
             half = 255.0 / ((1 << tbits) - 1) / 2
             low[mask] = np.floor(low[mask] - half).astype(np.int64)
@@ -526,7 +568,9 @@ def tone_between(frame, low, high):
 
 
 def misplaced_figure(pair):
-    mask = misplaced_mask(pair["frame"], pair["ref"]["picture"])
+    ref = pair["ref"]
+    bounds = cached(ref, "coverage", lambda: coverage_bounds(ref["picture"])) if multisampled(pair["fields"]) else None
+    mask = misplaced_mask(pair["frame"], ref["picture"], bounds)
     return int(mask.sum()), mask
 
 

@@ -83,8 +83,8 @@ static const struct {
     { "small-window", TwoNumbers, "small-window",
       "freeglut's window W by H, as a window manager fits it to a small screen (in a window only)" },
     { "multisample", Integer, "multisample",
-      "a framebuffer of N samples, as a user or a driver's control panel may force on any GL: counted by "
-      "the frames read from a framebuffer GL says is multisampled" },
+      "a framebuffer of N samples, as a user or a driver's control panel may force on any GL, read back "
+      "with its samples averaged: counted by the frames so read" },
 };
 static const char* const Arguments[] = { "", ":N", ":B", ":DX:DY" };
 
@@ -189,13 +189,17 @@ enum {
     P_Enable, P_LineWidth, P_Frustum, P_MultMatrixf, P_GetIntegerv, P_Color3f, P_Color3fv, P_Color4f, P_Color4fv,
     P_Materialfv, P_Lightfv, P_LightModelfv, P_PolygonMode, P_Begin, P_End, P_Vertex2f, P_Vertex3f, P_Vertex3fv,
     P_Normal3f, P_Normal3fv, P_TexEnvf, P_ReadPixels, P_GetTexLevelParameteriv, P_WindowPos2i, P_WindowPos2iARB,
-    P_Bitmap, P_GetError, P_Count
+    P_Bitmap, P_GetError, P_IsEnabled, P_Disable, P_ReadBuffer, P_BlitFramebuffer, P_GenFramebuffers,
+    P_BindFramebuffer, P_GenRenderbuffers, P_BindRenderbuffer, P_RenderbufferStorage, P_FramebufferRenderbuffer,
+    P_Count
 };
 static const char* const ProcNames[P_Count] = {
     "glEnable", "glLineWidth", "glFrustum", "glMultMatrixf", "glGetIntegerv", "glColor3f", "glColor3fv", "glColor4f",
     "glColor4fv", "glMaterialfv", "glLightfv", "glLightModelfv", "glPolygonMode", "glBegin", "glEnd", "glVertex2f",
     "glVertex3f", "glVertex3fv", "glNormal3f", "glNormal3fv", "glTexEnvf", "glReadPixels", "glGetTexLevelParameteriv",
-    "glWindowPos2i", "glWindowPos2iARB", "glBitmap", "glGetError",
+    "glWindowPos2i", "glWindowPos2iARB", "glBitmap", "glGetError", "glIsEnabled", "glDisable", "glReadBuffer",
+    "glBlitFramebuffer", "glGenFramebuffers", "glBindFramebuffer", "glGenRenderbuffers", "glBindRenderbuffer",
+    "glRenderbufferStorage", "glFramebufferRenderbuffer",
 };
 static Proc Real[P_Count];
 static Proc (*RealGlxArb)(const GLubyte*);
@@ -522,34 +526,96 @@ void glGetIntegerv(GLenum pname, GLint* v)
         *v = 0;
 }
 
-/* GL 1.3's names, which GL 1.1's gl.h may not define. */
+/* GL 1.3's and 3.0's names, which GL 1.1's gl.h may not define. */
 #ifndef GL_SAMPLE_BUFFERS
 #define GL_SAMPLE_BUFFERS 0x80A8
 #define GL_SAMPLES 0x80A9
 #endif
+#ifndef GL_FRAMEBUFFER
+#define GL_FRAMEBUFFER 0x8D40
+#define GL_RENDERBUFFER 0x8D41
+#define GL_COLOR_ATTACHMENT0 0x8CE0
+#define GL_READ_FRAMEBUFFER 0x8CA8
+#define GL_DRAW_FRAMEBUFFER 0x8CA9
+#define GL_READ_FRAMEBUFFER_BINDING 0x8CAA
+#define GL_DRAW_FRAMEBUFFER_BINDING 0x8CA6
+#endif
 
-/* A frame read from a framebuffer GL itself says has sample buffers: the
- * proof that the switch multisample reached the GL, whichever way the
- * framebuffer was made. */
-static void CountMultisampled(void)
+/* Whether the framebuffer read from is multisampled, as GL itself says. */
+static int ReadMultisampled(void)
 {
     if (Given[S_Multisample].n <= 0)
-        return;
+        return 0;
     GLint buffers = 0, samples = 0;
     REAL(GetIntegerv, void (*)(GLenum, GLint*))(GL_SAMPLE_BUFFERS, &buffers);
     REAL(GetIntegerv, void (*)(GLenum, GLint*))(GL_SAMPLES, &samples);
     /* A GL before 1.3 refuses the names: nothing was multisampled. */
     while (REAL(GetError, GLenum (*)(void))() != GL_NO_ERROR) {
     }
-    if (buffers > 0 && samples > 1)
-        Changed[S_Multisample]++;
+    return buffers > 0 && samples > 1;
+}
+
+/* A multisampled frame read back resolved as a GL that averages its
+ * samples does: blitted into a framebuffer of one sample, read from
+ * there. (llvmpipe reads its multisampled window back with no averaging,
+ * one sample a pixel; GL leaves the resolve to the implementation.) The
+ * one framebuffer object of ours lives as long as the context. */
+static int ReadResolved(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels)
+{
+    static GLuint framebuffer, colour;
+    static GLsizei w, h;
+    typedef void (*BindProc)(GLenum, GLuint);
+    typedef void (*GenProc)(GLsizei, GLuint*);
+    if (x < 0 || y < 0 || width <= 0 || height <= 0)
+        return 0;
+    GLint read = 0, draw = 0, buffer = 0;
+    REAL(GetIntegerv, void (*)(GLenum, GLint*))(GL_READ_FRAMEBUFFER_BINDING, &read);
+    REAL(GetIntegerv, void (*)(GLenum, GLint*))(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    REAL(GetIntegerv, void (*)(GLenum, GLint*))(GL_READ_BUFFER, &buffer);
+    if (framebuffer == 0 || w < x + width || h < y + height) {
+        if (framebuffer == 0) {
+            REAL(GenFramebuffers, GenProc)(1, &framebuffer);
+            REAL(GenRenderbuffers, GenProc)(1, &colour);
+        }
+        w = x + width > w ? x + width : w;
+        h = y + height > h ? y + height : h;
+        REAL(BindRenderbuffer, BindProc)(GL_RENDERBUFFER, colour);
+        REAL(RenderbufferStorage, void (*)(GLenum, GLenum, GLsizei, GLsizei))(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        REAL(BindRenderbuffer, BindProc)(GL_RENDERBUFFER, 0);
+        REAL(BindFramebuffer, BindProc)(GL_DRAW_FRAMEBUFFER, framebuffer);
+        REAL(FramebufferRenderbuffer, void (*)(GLenum, GLenum, GLenum, GLuint))(GL_DRAW_FRAMEBUFFER,
+                                                                             GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                                                             colour);
+    }
+    /* The blit is scissored; the frame is read whole. */
+    int scissor = REAL(IsEnabled, GLboolean (*)(GLenum))(GL_SCISSOR_TEST);
+    if (scissor)
+        REAL(Disable, void (*)(GLenum))(GL_SCISSOR_TEST);
+    REAL(BindFramebuffer, BindProc)(GL_DRAW_FRAMEBUFFER, framebuffer);
+    REAL(BlitFramebuffer, void (*)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum))(
+        x, y, x + width, y + height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    REAL(BindFramebuffer, BindProc)(GL_READ_FRAMEBUFFER, framebuffer);
+    REAL(ReadBuffer, void (*)(GLenum))(GL_COLOR_ATTACHMENT0);
+    REAL(ReadPixels, void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))(x, y, width, height, format,
+                                                                                    type, pixels);
+    REAL(BindFramebuffer, BindProc)(GL_READ_FRAMEBUFFER, (GLuint)read);
+    REAL(BindFramebuffer, BindProc)(GL_DRAW_FRAMEBUFFER, (GLuint)draw);
+    REAL(ReadBuffer, void (*)(GLenum))((GLenum)buffer);
+    if (scissor)
+        REAL(Enable, void (*)(GLenum))(GL_SCISSOR_TEST);
+    int ok = REAL(GetError, GLenum (*)(void))() == GL_NO_ERROR;
+    while (REAL(GetError, GLenum (*)(void))() != GL_NO_ERROR) {
+    }
+    return ok;
 }
 
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels)
 {
-    REAL(ReadPixels, void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))(x, y, width, height, format,
-                                                                                    type, pixels);
-    CountMultisampled();
+    if (ReadMultisampled() && ReadResolved(x, y, width, height, format, type, pixels))
+        Changed[S_Multisample]++;
+    else
+        REAL(ReadPixels, void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))(x, y, width, height,
+                                                                                        format, type, pixels);
     if (!Framebuffer565() || type != GL_UNSIGNED_BYTE || (format != GL_RGB && format != GL_RGBA) || width <= 0 ||
         height <= 0 || pixels == NULL)
         return;
