@@ -582,6 +582,28 @@ class Precision(unittest.TestCase):
         self.assertEqual(run.row("v6-shaded-20"), ("holds", 0, 4.0))
 
 
+    def test_a_multisampled_frame_s_edges_are_between_the_colours_either_side(self):
+        # The square's edge covered by samples: the two pixels straddling it
+        # (the square's outermost ring and the ring just outside) each half
+        # the square and half the grey, (138, 98, 98). Drawn with one
+        # sample that band is 2 pixels wide and 62 levels from either side:
+        # 396 + 404 = 800 pixels misplaced. With four, each of those pixels
+        # may be anything between its neighbours': nothing misplaced, no
+        # tone. The square's inside 9 levels off is no edge, and fails as
+        # with one sample.
+        reference = scene()
+        ring = scene()
+        ring[199:301, 299:401] = (138, 98, 98)
+        ring[201:299, 301:399] = (200, 120, 120)
+        four = {"sample_buffers": 1, "samples": 4}
+        run = Run({"ring-one": (ring, reference), "ring-four": (ring, reference),
+                   "tint-four": (scene(tint=9), reference)},
+                  fields={"ring-four": four, "tint-four": four})
+        self.assertEqual(run.row("ring-one")[:2], ("FAILS", 800))
+        self.assertEqual(run.row("ring-four"), ("holds", 0, 0.0))
+        self.assertEqual(run.row("tint-four"), ("FAILS", 0, 9.0))
+
+
 class Text(unittest.TestCase):
     """The information line's box against the glyphs of the expected line."""
 
