@@ -611,7 +611,16 @@ static int ReadResolved(GLint x, GLint y, GLsizei width, GLsizei height, GLenum 
 
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels)
 {
-    if (ReadMultisampled() && ReadResolved(x, y, width, height, format, type, pixels))
+    Parse();
+    int multisampled = ReadMultisampled();
+    if (Given[S_Multisample].n > 0 && !multisampled) {
+        /* A GL that gave one sample where more were asked for (softpipe
+         * has none) would hold for simulating nothing. */
+        fprintf(stderr, "glsim: cannot simulate here: the GL's framebuffer has no sample buffers, though %d "
+                        "samples were asked for\n", Given[S_Multisample].n);
+        exit(2);
+    }
+    if (multisampled && ReadResolved(x, y, width, height, format, type, pixels))
         Changed[S_Multisample]++;
     else
         REAL(ReadPixels, void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))(x, y, width, height,
@@ -821,7 +830,8 @@ static EglConfig Multisampled(EglDisplay display, EglConfig config)
     if (Given[S_Multisample].n <= 0)
         return config;
     if (config == NULL) {
-        fprintf(stderr, "glsim: multisample draws headless into the harness's pbuffer, and it has none\n");
+        fprintf(stderr, "glsim: cannot simulate here: multisample draws headless into the harness's pbuffer, "
+                        "and it has none\n");
         exit(2);
     }
     if (config == given && found != NULL)
@@ -862,7 +872,8 @@ static EglConfig Multisampled(EglDisplay display, EglConfig config)
         }
     }
     /* Drawing single-sampled would simulate nothing, and hold for it. */
-    fprintf(stderr, "glsim: EGL offers no config like the harness's with %d samples\n", Given[S_Multisample].n);
+    fprintf(stderr, "glsim: cannot simulate here: EGL offers no config like the harness's with %d samples\n",
+            Given[S_Multisample].n);
     exit(2);
 }
 
