@@ -351,8 +351,46 @@ def line_colour_differences(pair):
     ys, xs, best = line_colour_cosines(pair)
     off = np.zeros(pair["frame"].shape[:2], dtype=bool)
     wrong = colour_off(best)
+    if multisampled(pair["fields"]):
+        wrong[wrong] = colour_off(mixture_cosines(pair, ys[wrong], xs[wrong]))
     off[ys[wrong], xs[wrong]] = True
     return in_squares(off)
+
+
+def mixture_cosines(pair, ys, xs):
+    """Per middle of the frame's lines, the largest cosine between its
+    colour's direction from the reference's local fill and a mixture of
+    two lines of the reference within LINE_REACH of it (-1 with none). A
+    GL covering lines by their samples colours a pixel that two lines
+    cross with both, by the samples each covers, p - fill = a (c1 - fill)
+    + b (c2 - fill): a direction between theirs, which smooth lines blended
+    one over the other need not reach."""
+    ref = pair["ref"]
+    fill = cached(ref, "fill", lambda: local_background(ref["picture"]))
+    ur, ref_line = cached(ref, "hue", lambda: (unit_directions(ref["picture"] - fill),
+                                               contrast(ref["picture"], fill) > LINE_THRESHOLD))
+    uf = unit_directions(pair["frame"][ys, xs] - fill[ys, xs])
+    reach, steps = disc(LINE_REACH)
+    height, width = ref_line.shape
+    near_u = []
+    for dy, dx in steps:
+        y, x = np.clip(ys + dy, 0, height - 1), np.clip(xs + dx, 0, width - 1)
+        near_u.append(np.where(ref_line[y, x][:, None], ur[y, x], np.float32(np.nan)))
+    best = np.full(len(ys), -1.0, dtype=np.float32)
+    for i in range(len(near_u)):
+        for j in range(i + 1, len(near_u)):
+            a, b = near_u[i], near_u[j]
+            # u's projection on the plane of a and b, as a a + b b with
+            # both weights at least 0, and its length, the cosine to u.
+            c = channel_sum(a * b)
+            ua, ub = channel_sum(uf * a), channel_sum(uf * b)
+            det = 1.0 - c * c
+            with np.errstate(invalid="ignore", divide="ignore"):
+                wa, wb = (ua - c * ub) / det, (ub - c * ua) / det
+                between = (wa >= 0) & (wb >= 0) & (det > 1e-6)
+                cosine = np.sqrt(np.maximum(wa * ua + wb * ub, 0))
+            best = np.where(between & (cosine > best), cosine, best)
+    return best
 
 
 def box_sums(channels):
