@@ -535,15 +535,16 @@ def multisampled(fields):
     return fields.get("sample_buffers", 0) > 0 and fields.get("samples", 0) > 1
 
 
-def coverage_bounds(reference):
+def coverage_bounds(reference, inside=None):
     """(low, high): the reference as a GL covering edges by their samples
     could have drawn it. Such a GL colours a pixel an edge crosses with the
     primitives on either side weighted by the samples each covers, where
     the reference, sampled at the pixel's middle, took one of them: the
-    pixels by the edge (their neighbours within one pixel apart by more
-    than COVERAGE_EDGE levels) may hold any colour between their
+    pixels by the edge (they and their neighbours within one pixel apart
+    by more than COVERAGE_EDGE levels) may hold any colour between their
     neighbours'. Inside a primitive, shading and texturing are the same
-    once a pixel, so every other pixel is as the reference has it."""
+    once a pixel, so every other pixel is as the reference has it, and so
+    are the pixels of inside (a texture's own contrast is no edge)."""
     height, width, _ = reference.shape
     padded = np.pad(reference, ((1, 1), (1, 1), (0, 0)), mode="edge")
     low, high = reference.copy(), reference.copy()
@@ -552,8 +553,32 @@ def coverage_bounds(reference):
             shifted = padded[dy:dy + height, dx:dx + width]
             low, high = np.minimum(low, shifted), np.maximum(high, shifted)
     flat = channel_max(high - low) <= COVERAGE_EDGE
+    if inside is not None:
+        flat |= inside
     low[flat], high[flat] = reference[flat], reference[flat]
     return low, high
+
+
+def textured_inside(fields, parts_map):
+    """The textured pixels whose eight neighbours are of their own part in
+    the part map, or None."""
+    mask = textured(fields, parts_map)
+    if mask is None:
+        return None
+    packed = packed_colours(parts_map)
+    height, width = packed.shape
+    padded = np.pad(packed, 1, mode="edge")
+    for dy in range(3):
+        for dx in range(3):
+            mask &= padded[dy:dy + height, dx:dx + width] == packed
+    return mask
+
+
+def coverage(pair):
+    """The reference's coverage bounds, worked out once for both modes."""
+    ref = pair["ref"]
+    return cached(ref, "coverage", lambda: coverage_bounds(
+        ref["picture"], textured_inside(pair["fields"], ref.get("parts"))))
 
 
 def reference_bounds(pair):
@@ -572,9 +597,8 @@ def reference_bounds(pair):
         mask = textured(fields, pair["ref"].get("parts"))
         if bits == [8, 8, 8] and (tbits >= 8 or mask is None) and not multisampled(fields):
             return None
-        ref = pair["ref"]
-        low, high = [b.astype(np.int64) for b in cached(ref, "coverage", lambda: coverage_bounds(reference))] \
-            if multisampled(fields) else (reference.astype(np.int64), reference.astype(np.int64))
+        low, high = [b.astype(np.int64) for b in coverage(pair)] if multisampled(fields) else \
+            (reference.astype(np.int64), reference.astype(np.int64))
         if tbits < 8 and mask is not None:
             half = 255.0 / ((1 << tbits) - 1) / 2
             low[mask] = np.floor(low[mask] - half).astype(np.int64)
@@ -606,9 +630,8 @@ def tone_between(frame, low, high):
 
 
 def misplaced_figure(pair):
-    ref = pair["ref"]
-    bounds = cached(ref, "coverage", lambda: coverage_bounds(ref["picture"])) if multisampled(pair["fields"]) else None
-    mask = misplaced_mask(pair["frame"], ref["picture"], bounds)
+    bounds = coverage(pair) if multisampled(pair["fields"]) else None
+    mask = misplaced_mask(pair["frame"], pair["ref"]["picture"], bounds)
     return int(mask.sum()), mask
 
 
