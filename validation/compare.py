@@ -370,7 +370,7 @@ def mixture_cosines(pair, ys, xs):
     ur, ref_line = cached(ref, "hue", lambda: (unit_directions(ref["picture"] - fill),
                                                contrast(ref["picture"], fill) > LINE_THRESHOLD))
     uf = unit_directions(pair["frame"][ys, xs] - fill[ys, xs])
-    reach, steps = disc(LINE_REACH)
+    _, steps = disc(LINE_REACH)
     height, width = ref_line.shape
     near_u = []
     for dy, dx in steps:
