@@ -276,6 +276,19 @@ def headless(build, work):
         share_one, share_four = (one != clear).any(axis=1).mean(), (four != clear).any(axis=1).mean()
         check(share_one == 0, "%s: one sample covers %.0f %% of the outline" % (where, 100 * share_one))
         check(share_four >= 0.15, "%s: four samples cover only %.0f %% of the outline" % (where, 100 * share_four))
+        # A pixel covered in part is a mixture: more than 4 levels from
+        # every pixel of the one-sample frame within one pixel (a read-back
+        # of one sample a pixel would give one of them).
+        ys, xs = np.nonzero(outline)
+        covered = (four != clear).any(axis=1)
+        ys, xs = ys[covered], xs[covered]
+        single = np.pad(frame(plain, case, mode), ((1, 1), (1, 1), (0, 0)), mode="edge")
+        mixed = np.ones(len(ys), dtype=bool)
+        for dy in range(3):
+            for dx in range(3):
+                mixed &= np.abs(four[covered] - single[ys + dy, xs + dx]).max(axis=1) > 4
+        check(len(ys) > 0 and mixed.mean() >= 0.5, "%s: %.0f %% of the covered outline is a mixture"
+              % (where, 100 * mixed.mean() if len(ys) else 0))
 
     # The text faults: each draws the line it says it does, and nothing else.
     for switches in ("fault-mirror", "fault-text-right:2", "fault-text-right:5", "fault-fps", "fault-mode-name"):
