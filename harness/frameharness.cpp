@@ -11,6 +11,11 @@
 
 #include "app.h"
 
+// GL 1.3's name, which a 1.1 loader does not define.
+#ifndef GL_MULTISAMPLE
+#define GL_MULTISAMPLE 0x809D
+#endif
+
 static unsigned char* Capture = nullptr;  // CaptureWidth x CaptureHeight x 3 while a frame is drawn
 static int CaptureWidth = 0, CaptureHeight = 0;
 static bool Captured = false;
@@ -102,6 +107,10 @@ bool DrawAndReadParts(unsigned char* rgb, int width, int height, const unsigned 
     // Smooth lines unblended would write their whole fringe in the part's
     // colour; aliased, a line marks the pixels it covers most.
     glDisable(GL_LINE_SMOOTH);
+    // In a framebuffer of several samples (a user may force one), each
+    // pixel whole in one part's colour, as a single sample draws it: a
+    // pixel an edge crosses would be a mixture, the colour of no part.
+    glDisable(GL_MULTISAMPLE);
     const unsigned char* background = colours[PartBackground];
     glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 0.0f);
     // The rates as the frame had them: the line reads 0 again, and no

@@ -57,6 +57,11 @@ FILL_REACH = 12  # pixels: a line's local background is the fill nearest it with
 HUE_REACH = 5.0  # pixels: a line of the reference this near with the frame line's colour
 HUE_ANGLE = 4.0  # degrees between the colours' directions from the background
 
+# A GL drawing into a framebuffer of several samples (as a user may force
+# on any GL) covers each edge's pixels by their samples: between the colours
+# on either side of it, where the reference took one of them.
+COVERAGE_EDGE = 16  # levels across a pixel's neighbours: an edge
+
 # The information line reads "Immediate mode" or "Display Lists": the
 # replayed frames are compared with the immediate-mode reference outside
 # the line (x from 10, baseline at y = 10 from the bottom, 8 by 13 glyphs,
@@ -130,7 +135,7 @@ def in_squares(mask):
     return counted
 
 
-def misplaced_mask(frame, reference):
+def misplaced_mask(frame, reference, bounds=None):
     """Pixels whose colour is further than COLOUR_REACH (in any channel)
     from every pixel within one pixel of the same place in the other
     picture, looked up both ways, that make a square of two by two such
@@ -138,22 +143,29 @@ def misplaced_mask(frame, reference):
     pixel over, a face seen edge-on that one GL's pixel centres catch and
     another's miss, lone pixels where lines meet) does not count. Only a
     pixel far from its own place in the other picture can be far from all
-    nine, so the neighbours are looked up for those alone."""
-    far_here = channel_max(np.abs(frame - reference)) > COLOUR_REACH
+    nine, so the neighbours are looked up for those alone. bounds, (low,
+    high), is the reference as the frame's GL could have drawn it: a pixel
+    is then as far as it lies outside them."""
+    low, high = bounds if bounds is not None else (reference, reference)
+
+    def off(v, lo, hi):
+        return channel_max(np.maximum(np.maximum(lo - v, v - hi), 0)) if bounds is not None else \
+            channel_max(np.abs(v - lo))
+    far_here = off(frame, low, high) > COLOUR_REACH
     ys, xs = np.nonzero(far_here)
     far = np.zeros_like(far_here)
     if len(ys):
         edge = ((1, 1), (1, 1), (0, 0))
-        padded_f, padded_r = np.pad(frame, edge, mode="edge"), np.pad(reference, edge, mode="edge")
-        f, r = frame[ys, xs], reference[ys, xs]
+        padded_f, padded_lo, padded_hi = (np.pad(p, edge, mode="edge") for p in (frame, low, high))
+        f, lo, hi = frame[ys, xs], low[ys, xs], high[ys, xs]
         f_far = np.ones(len(ys), dtype=bool)
         r_far = np.ones(len(ys), dtype=bool)
         for dy in (-1, 0, 1):
             for dx in (-1, 0, 1):
                 if dy or dx:
                     at = (ys + 1 + dy, xs + 1 + dx)
-                    f_far &= channel_max(np.abs(f - padded_r[at])) > COLOUR_REACH
-                    r_far &= channel_max(np.abs(r - padded_f[at])) > COLOUR_REACH
+                    f_far &= off(f, padded_lo[at], padded_hi[at]) > COLOUR_REACH
+                    r_far &= off(padded_f[at], lo, hi) > COLOUR_REACH
         keep = f_far | r_far
         far[ys[keep], xs[keep]] = True
     return in_squares(far)
@@ -345,8 +357,46 @@ def line_colour_differences(pair):
     ys, xs, best = line_colour_cosines(pair)
     off = np.zeros(pair["frame"].shape[:2], dtype=bool)
     wrong = colour_off(best)
+    if multisampled(pair["fields"]):
+        wrong[wrong] = colour_off(mixture_cosines(pair, ys[wrong], xs[wrong]))
     off[ys[wrong], xs[wrong]] = True
     return in_squares(off)
+
+
+def mixture_cosines(pair, ys, xs):
+    """Per middle of the frame's lines, the largest cosine between its
+    colour's direction from the reference's local fill and a mixture of
+    two lines of the reference within LINE_REACH of it (-1 with none). A
+    GL covering lines by their samples colours a pixel that two lines
+    cross with both, by the samples each covers, p - fill = a (c1 - fill)
+    + b (c2 - fill): a direction between theirs, which smooth lines blended
+    one over the other need not reach."""
+    ref = pair["ref"]
+    fill = cached(ref, "fill", lambda: local_background(ref["picture"]))
+    ur, ref_line = cached(ref, "hue", lambda: (unit_directions(ref["picture"] - fill),
+                                               contrast(ref["picture"], fill) > LINE_THRESHOLD))
+    uf = unit_directions(pair["frame"][ys, xs] - fill[ys, xs])
+    _, steps = disc(LINE_REACH)
+    height, width = ref_line.shape
+    near_u = []
+    for dy, dx in steps:
+        y, x = np.clip(ys + dy, 0, height - 1), np.clip(xs + dx, 0, width - 1)
+        near_u.append(np.where(ref_line[y, x][:, None], ur[y, x], np.float32(np.nan)))
+    best = np.full(len(ys), -1.0, dtype=np.float32)
+    for i in range(len(near_u)):
+        for j in range(i + 1, len(near_u)):
+            a, b = near_u[i], near_u[j]
+            # u's projection on the plane of a and b, as a a + b b with
+            # both weights at least 0, and its length, the cosine to u.
+            c = channel_sum(a * b)
+            ua, ub = channel_sum(uf * a), channel_sum(uf * b)
+            det = 1.0 - c * c
+            with np.errstate(invalid="ignore", divide="ignore"):
+                wa, wb = (ua - c * ub) / det, (ub - c * ua) / det
+                between = (wa >= 0) & (wb >= 0) & (det > 1e-6)
+                cosine = np.sqrt(np.maximum(wa * ua + wb * ub, 0))
+            best = np.where(between & (cosine > best), cosine, best)
+    return best
 
 
 def box_sums(channels):
@@ -485,6 +535,58 @@ def textured(fields, parts_map):
     return mask
 
 
+def multisampled(fields):
+    """Whether the frame was drawn into a framebuffer of several samples
+    (the grabber reads GL_SAMPLE_BUFFERS and GL_SAMPLES from the GL)."""
+    return fields.get("sample_buffers", 0) > 0 and fields.get("samples", 0) > 1
+
+
+def coverage_bounds(reference, inside=None):
+    """(low, high): the reference as a GL covering edges by their samples
+    could have drawn it. Such a GL colours a pixel an edge crosses with the
+    primitives on either side weighted by the samples each covers, where
+    the reference, sampled at the pixel's middle, took one of them: the
+    pixels by the edge (they and their neighbours within one pixel apart
+    by more than COVERAGE_EDGE levels) may hold any colour between their
+    neighbours'. Inside a primitive, shading and texturing are the same
+    once a pixel, so every other pixel is as the reference has it, and so
+    are the pixels of inside (a texture's own contrast is no edge)."""
+    height, width, _ = reference.shape
+    padded = np.pad(reference, ((1, 1), (1, 1), (0, 0)), mode="edge")
+    low, high = reference.copy(), reference.copy()
+    for dy in range(3):
+        for dx in range(3):
+            shifted = padded[dy:dy + height, dx:dx + width]
+            low, high = np.minimum(low, shifted), np.maximum(high, shifted)
+    flat = channel_max(high - low) <= COVERAGE_EDGE
+    if inside is not None:
+        flat |= inside
+    low[flat], high[flat] = reference[flat], reference[flat]
+    return low, high
+
+
+def textured_inside(fields, parts_map):
+    """The textured pixels whose eight neighbours are of their own part in
+    the part map, or None."""
+    mask = textured(fields, parts_map)
+    if mask is None:
+        return None
+    packed = packed_colours(parts_map)
+    height, width = packed.shape
+    padded = np.pad(packed, 1, mode="edge")
+    for dy in range(3):
+        for dx in range(3):
+            mask &= padded[dy:dy + height, dx:dx + width] == packed
+    return mask
+
+
+def coverage(pair):
+    """The reference's coverage bounds, worked out once for both modes."""
+    ref = pair["ref"]
+    return cached(ref, "coverage", lambda: coverage_bounds(
+        ref["picture"], textured_inside(pair["fields"], ref.get("parts"))))
+
+
 def reference_bounds(pair):
     """(low, high): each pixel of the reference as low and as high as a GL
     at the frame's precision could have drawn it, or None at 8 bits with
@@ -493,14 +595,16 @@ def reference_bounds(pair):
     rounding of the GL's own before it may cross a level), so up to a step
     of its own either way; a texture of fewer bits moves each texel by up
     to half a step of its own, which modulation by a lit colour of at most
-    one does not widen."""
+    one does not widen. A multisampled frame's edges are its GL's
+    coverage (coverage_bounds)."""
     def work():
         fields, reference = pair["fields"], pair["ref"]["picture"]
         bits, tbits = frame_bits(fields), texture_bits(fields)
         mask = textured(fields, pair["ref"].get("parts"))
-        if bits == [8, 8, 8] and (tbits >= 8 or mask is None):
+        if bits == [8, 8, 8] and (tbits >= 8 or mask is None) and not multisampled(fields):
             return None
-        low, high = reference.astype(np.int64), reference.astype(np.int64)
+        low, high = [b.astype(np.int64) for b in coverage(pair)] if multisampled(fields) else \
+            (reference.astype(np.int64), reference.astype(np.int64))
         if tbits < 8 and mask is not None:
             half = 255.0 / ((1 << tbits) - 1) / 2
             low[mask] = np.floor(low[mask] - half).astype(np.int64)
@@ -532,7 +636,8 @@ def tone_between(frame, low, high):
 
 
 def misplaced_figure(pair):
-    mask = misplaced_mask(pair["frame"], pair["ref"]["picture"])
+    bounds = coverage(pair) if multisampled(pair["fields"]) else None
+    mask = misplaced_mask(pair["frame"], pair["ref"]["picture"], bounds)
     return int(mask.sum()), mask
 
 

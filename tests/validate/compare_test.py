@@ -492,6 +492,26 @@ class LineColour(unittest.TestCase):
         self.assertEqual(run.colour("v6-wireframe-6"), ("holds", 0))
         self.assertEqual(run.colour("v6-wireframe-7"), ("holds", 200))
 
+    def test_a_multisampled_pixel_of_two_lines_may_mix_their_colours(self):
+        # The reference's red band over a green one (rows 250 to 253). The
+        # frame's red rows drawn yellow, (150, 150, 0) from the grey: 45
+        # degrees from either, 2 x 300 = 600 pixels with one sample. With
+        # four, a pixel that both lines cross (within 1.5 pixels of each:
+        # row 251, not row 250) may be any mixture of the two: row 250
+        # alone is a line a pixel high, which counts nothing. Blue is no
+        # mixture of red and green, and fails with four as with one.
+        green = (GREY, GREY + 150, GREY)
+        reference = bands((250, RED, 100, 400), (252, green, 100, 400))
+        yellow = bands((250, (GREY + 150, GREY + 150, GREY), 100, 400), (252, green, 100, 400))
+        blue = bands((250, (GREY, GREY, GREY + 150), 100, 400), (252, green, 100, 400))
+        four = {"sample_buffers": 1, "samples": 4}
+        run = Run({"v6-wireframe-one": (yellow, reference), "v6-wireframe-four": (yellow, reference),
+                   "v6-wireframe-blue": (blue, reference)},
+                  fields={"v6-wireframe-four": four, "v6-wireframe-blue": four})
+        self.assertEqual(run.colour("v6-wireframe-one"), ("FAILS", 600))
+        self.assertEqual(run.colour("v6-wireframe-four"), ("holds", 0))
+        self.assertEqual(run.colour("v6-wireframe-blue"), ("FAILS", 600))
+
     def test_lines_over_a_wall_are_judged_from_the_wall(self):
         # White lines over a wall of (102, 102, 153); the frame's at half
         # coverage are (178, 178, 204) (rounded down). From the wall the
@@ -580,6 +600,28 @@ class Precision(unittest.TestCase):
         self.assertEqual(run.row("v6-reflection-20"), ("holds", 0, 0.0))
         self.assertEqual(run.row("v6-reflection-245"), ("holds", 0, 1.0))
         self.assertEqual(run.row("v6-shaded-20"), ("holds", 0, 4.0))
+
+
+    def test_a_multisampled_frame_s_edges_are_between_the_colours_either_side(self):
+        # The square's edge covered by samples: the two pixels straddling it
+        # (the square's outermost ring and the ring just outside) each half
+        # the square and half the grey, (138, 98, 98). Drawn with one
+        # sample that band is 2 pixels wide and 62 levels from either side:
+        # 396 + 404 = 800 pixels misplaced. With four, each of those pixels
+        # may be anything between its neighbours': nothing misplaced, no
+        # tone. The square's inside 9 levels off is no edge, and fails as
+        # with one sample.
+        reference = scene()
+        ring = scene()
+        ring[199:301, 299:401] = (138, 98, 98)
+        ring[201:299, 301:399] = (200, 120, 120)
+        four = {"sample_buffers": 1, "samples": 4}
+        run = Run({"ring-one": (ring, reference), "ring-four": (ring, reference),
+                   "tint-four": (scene(tint=9), reference)},
+                  fields={"ring-four": four, "tint-four": four})
+        self.assertEqual(run.row("ring-one")[:2], ("FAILS", 800))
+        self.assertEqual(run.row("ring-four"), ("holds", 0, 0.0))
+        self.assertEqual(run.row("tint-four"), ("FAILS", 0, 9.0))
 
 
 class Text(unittest.TestCase):

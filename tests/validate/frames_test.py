@@ -9,7 +9,8 @@ from the engines' names and drawn here from freeglut's own font data
 frame it was drawn beside; and each switch doing what it says.
 window: a real 16-bit screen (Xvfb at depth 16) reports a 5-6-5
 framebuffer, gives the part maps of a 24-bit one, and holds only the
-levels the 5-6-5 simulation reads back.
+levels the 5-6-5 simulation reads back; a window of 4 samples reports
+them, and gives the part maps of one.
 
 Usage: frames_test.py BUILD_DIR headless|window
 Exit 0 when every check holds, 1 with each failure named, 77 when the GL
@@ -246,6 +247,49 @@ def headless(build, work):
         moved = sum((frame(truncated, c, m) < frame(rounded, c, m)).sum() for c, m in frames)
         check(moved > 0, "rgb565-truncated drew every level as rgb565 does")
 
+    # Four samples: reported as the GL has them, the part maps those of one
+    # sample, and the edges covered. Outside a filled frame's silhouette
+    # (the background part's pixels beside another part), one sample a
+    # pixel leaves every pixel the clear colour; four cover some of them
+    # in part, the share of those an edge crosses off their middles.
+    many, got_m = run("multisample:4")
+    for (case, mode), f in sorted(frames.items()):
+        if (case, mode) not in got_m:
+            continue
+        where = "multisample:4 %s %s" % (case, mode)
+        g = got_m[(case, mode)]
+        check(g["sample_buffers"] == 1 and g["samples"] == 4,
+              "%s: %d sample buffers of %d samples" % (where, g["sample_buffers"], g["samples"]))
+        parts = picture(plain, f["parts_map"])
+        check((picture(many, f["parts_map"]) == parts).all(), "%s: the part map is not one sample's" % where)
+        if f["style"] == "wireframe":
+            continue
+        bg = (parts == f["parts"]["background"]).all(axis=2)
+        beside = np.zeros_like(bg)
+        beside[1:, :] |= ~bg[:-1, :]
+        beside[:-1, :] |= ~bg[1:, :]
+        beside[:, 1:] |= ~bg[:, :-1]
+        beside[:, :-1] |= ~bg[:, 1:]
+        outline = bg & beside
+        one, four = frame(plain, case, mode)[outline], frame(many, case, mode)[outline]
+        clear = frame(plain, case, mode)[bg & ~beside][0]
+        share_one, share_four = (one != clear).any(axis=1).mean(), (four != clear).any(axis=1).mean()
+        check(share_one == 0, "%s: one sample covers %.0f %% of the outline" % (where, 100 * share_one))
+        check(share_four >= 0.15, "%s: four samples cover only %.0f %% of the outline" % (where, 100 * share_four))
+        # A pixel covered in part is a mixture: more than 4 levels from
+        # every pixel of the one-sample frame within one pixel (a read-back
+        # of one sample a pixel would give one of them).
+        ys, xs = np.nonzero(outline)
+        covered = (four != clear).any(axis=1)
+        ys, xs = ys[covered], xs[covered]
+        single = np.pad(frame(plain, case, mode), ((1, 1), (1, 1), (0, 0)), mode="edge")
+        mixed = np.ones(len(ys), dtype=bool)
+        for dy in range(3):
+            for dx in range(3):
+                mixed &= np.abs(four[covered] - single[ys + dy, xs + dx]).max(axis=1) > 4
+        check(len(ys) > 0 and mixed.mean() >= 0.5, "%s: %.0f %% of the covered outline is a mixture"
+              % (where, 100 * mixed.mean() if len(ys) else 0))
+
     # The text faults: each draws the line it says it does, and nothing else.
     for switches in ("fault-mirror", "fault-text-right:2", "fault-text-right:5", "fault-fps", "fault-mode-name"):
         out, got = run(switches)
@@ -306,7 +350,9 @@ def window(build, work):
     plain = os.path.join(work, "plain")
     sixteen = os.path.join(work, "sixteen")
     simulated = os.path.join(work, "simulated")
-    for depth, out, switches in ((24, plain, None), (16, sixteen, None), (24, simulated, "rgb565")):
+    many = os.path.join(work, "multisampled")
+    for depth, out, switches in ((24, plain, None), (16, sixteen, None), (24, simulated, "rgb565"),
+                                 (24, many, "multisample:4")):
         server, display = start_xvfb(depth)
         try:
             env = llvmpipe_env({"DISPLAY": display})
@@ -316,6 +362,14 @@ def window(build, work):
             server.wait()
         if out == sixteen:
             sixteen_frames = got
+        if out == many:
+            many_frames = got
+    for (case, mode), f in sorted(many_frames.items()):
+        where = "multisample:4: %s %s" % (case, mode)
+        check(f["sample_buffers"] == 1 and f["samples"] == 4,
+              "%s: %d sample buffers of %d samples" % (where, f["sample_buffers"], f["samples"]))
+        check((picture(many, f["parts_map"]) == picture(plain, f["parts_map"])).all(),
+              "%s: the part map is not one sample's" % where)
     levels = [set(), set(), set()]
     for (case, mode), f in sorted(sixteen_frames.items()):
         where = "depth 16: %s %s" % (case, mode)

@@ -3,7 +3,8 @@
 # CTest skip), never 0, and give the reason: zink with no Vulkan driver to
 # load, in a window and headless; virgl with no vtest server installed;
 # virgl-gles with a server that ends at once; headless with no headless
-# frame grabber built.
+# frame grabber built; multisampling asked of softpipe, which has none, in
+# a window and headless.
 # Usage: missing_renderer.sh VALIDATE BUILD_DIR
 set -uo pipefail
 validate=$1
@@ -20,6 +21,8 @@ cases=(
   "virgl, no server|VIRGL_TEST_SERVER=$out/no-such-server|--renderer virgl --headless --build-dir $build|no vtest server"
   "virgl-gles, server ends|VIRGL_TEST_SERVER=/bin/false|--renderer virgl-gles --xvfb --build-dir $build|did not start"
   "headless, no grabber|DISPLAY=|--headless --build-dir $out/empty-build|libegl-dev"
+  "softpipe multisampled in a window||--renderer softpipe --xvfb --build-dir $build --simulate multisample:4|cannot simulate here: the GL's framebuffer has no sample buffers"
+  "softpipe multisampled headless|DISPLAY=|--renderer softpipe --headless --build-dir $build --simulate multisample:4|cannot simulate here: EGL offers no config"
 )
 failed=0
 for c in "${cases[@]}"; do
