@@ -99,6 +99,10 @@ BLEND_INSET = 2  # pixels: the block's edges left out
 BLEND_WINDOW = 16  # pixels: the square a residual is averaged over
 BLEND_COVER = 0.5  # of a window inside the block, or it is not judged
 BLEND_LIMIT = 6.0  # levels
+FLAT_TONE_REACH = 2  # levels: the most a flat pixel's square spans
+FLAT_TONE_WINDOW = 8  # pixels
+FLAT_TONE_BELOW = 250  # levels: a channel this high may be saturated
+FLAT_TONE_LIMIT = 6.0  # levels
 PLACE_LEAST = 2000  # pixels of a part in both maps, to place it by its centroid
 
 # Signs the diagnosis reads in a wireframe frame that fails (no verdict
@@ -776,27 +780,35 @@ def placement(pair):
     for name in ("crankshaft", "piston", "rod", "block"):
         if name not in colours:
             continue
-        spots = [np.nonzero(part_mask(m, colours[name])) for m in (pair["parts"], pair["ref"]["parts"])]
-        if min(len(ys) for ys, _ in spots) < PLACE_LEAST:
-            continue
-        (ya, xa), (yb, xb) = spots
-        moves.append((xa.mean() - xb.mean(), ya.mean() - yb.mean()))
+        c = colours[name]
+        centroids = []
+        for m in packed_maps(pair):
+            mask = m == ((c[0] << 16) | (c[1] << 8) | c[2])
+            columns, rows = mask.sum(axis=0), mask.sum(axis=1)
+            count = int(rows.sum())
+            if count < PLACE_LEAST:
+                break
+            centroids.append((columns @ np.arange(len(columns)) / count, rows @ np.arange(len(rows)) / count))
+        if len(centroids) == 2:
+            (xa, ya), (xb, yb) = centroids
+            moves.append((xa - xb, ya - yb))
     if not moves:
         return 0.0, 0.0
     return float(np.median([m[0] for m in moves])), float(np.median([m[1] for m in moves]))
 
 
 def moved_picture(picture, dx, dy):
-    """The picture moved by (dx, dy) pixels, read between pixels linearly."""
-    height, width = picture.shape[:2]
-    ys, xs = np.mgrid[0:height, 0:width].astype(np.float64)
-    sx, sy = np.clip(xs - dx, 0, width - 1), np.clip(ys - dy, 0, height - 1)
-    x0, y0 = np.floor(sx).astype(np.intp), np.floor(sy).astype(np.intp)
-    x1, y1 = np.minimum(x0 + 1, width - 1), np.minimum(y0 + 1, height - 1)
-    fx, fy = (sx - x0)[..., None], (sy - y0)[..., None]
+    """The picture moved by (dx, dy) pixels, read between pixels linearly
+    (held at the edges): the same move everywhere, so one axis at a time."""
     p = picture.astype(np.float64)
-    return (p[y0, x0] * (1 - fx) * (1 - fy) + p[y0, x1] * fx * (1 - fy) +
-            p[y1, x0] * (1 - fx) * fy + p[y1, x1] * fx * fy)
+    for axis, d in ((1, dx), (0, dy)):
+        n = p.shape[axis]
+        first = np.floor(-d)
+        share = -d - first
+        at = np.arange(n) + int(first)
+        p = (np.take(p, np.clip(at, 0, n - 1), axis=axis) * (1 - share) +
+             np.take(p, np.clip(at + 1, 0, n - 1), axis=axis) * share)
+    return p
 
 
 def window_sums(values, size):
@@ -805,43 +817,120 @@ def window_sums(values, size):
     return c[size:, size:] - c[:-size, size:] - c[size:, :-size] + c[:-size, :-size]
 
 
-def block_blend_figure(pair):
-    """How far the translucent block's colour, window by window, is from
-    the reference's once what a sound GL may change everywhere alike is
-    allowed for: its sub-pixel placement (the reference moved as the part
-    maps say) and its rounding of colours and lighting (in each channel, a
-    straight line from the reference's levels to the frame's, fitted over
-    the block). What is left follows what lies behind the block, which is
-    what a wrong alpha changes: (1 - alpha) of it shows through. A channel
-    of fewer bits is allowed a step of its own."""
-    colours = pair["fields"]["parts"]
-    frame = pair["frame"].astype(np.float64)
-    region = inset(part_mask(pair["parts"], colours["block"]) & part_mask(pair["ref"]["parts"], colours["block"])
-                   & ~text_box_mask(frame.shape), BLEND_INSET)
+def moved_reference(pair):
+    def work():
+        dx, dy = placement(pair)
+        if dx == 0 and dy == 0:
+            return pair["ref"]["picture"].astype(np.float64)
+        return moved_picture(pair["ref"]["picture"], dx, dy)
+    return cached(pair, "moved reference", work)
+
+
+def fitted_residual(pair, region, window, below=256):
+    """(levels, marks): the largest mean over a window of the region
+    (covered at least BLEND_COVER) of what is left of the frame's
+    difference from the reference, once the reference is moved as the part
+    maps say and, in each channel, a straight line from the reference's
+    levels to the frame's is fitted over the region (its pixels below the
+    given level: a saturated channel is not on the line). A channel of
+    fewer bits is allowed a step of its own."""
+    marks = np.zeros(pair["frame"].shape[:2], dtype=bool)
     if region.sum() < PART_LEAST:
-        return 0.0, np.zeros(frame.shape[:2], dtype=bool)
-    reference = moved_picture(pair["ref"]["picture"], *placement(pair))
-    cover = window_sums(region.astype(np.float64), BLEND_WINDOW)
-    judged = cover >= BLEND_COVER * BLEND_WINDOW * BLEND_WINDOW
-    if not judged.any():
-        return 0.0, np.zeros(frame.shape[:2], dtype=bool)
+        return 0.0, marks
+    # Only windows that overlap the region can be judged.
+    (ys,), (xs,) = np.nonzero(region.any(axis=1)), np.nonzero(region.any(axis=0))
+    top, left = max(int(ys[0]) - window, 0), max(int(xs[0]) - window, 0)
+    box = np.s_[top:int(ys[-1]) + window + 1, left:int(xs[-1]) + window + 1]
+    region, frame = region[box], pair["frame"][box].astype(np.float64)
+    reference, original = moved_reference(pair)[box], pair["ref"]["picture"][box]
     worst, corner = 0.0, None
     for c, b in enumerate(frame_bits(pair["fields"])):
         r = reference[..., c]
+        inside = region & (original[..., c] < below)
+        count = int(inside.sum())
+        if count < PART_LEAST:
+            continue
+        cover = window_sums(inside.astype(np.float64), window)
+        judged = cover >= BLEND_COVER * window * window
+        if not judged.any():
+            continue
         d = frame[..., c] - r
-        line = np.stack([np.ones(int(region.sum())), r[region]], axis=1)
-        (offset, gain), *_ = np.linalg.lstsq(line, d[region], rcond=None)
-        left = np.where(region, d - (offset + gain * r), 0.0)
-        means = np.abs(window_sums(left, BLEND_WINDOW)[judged] / cover[judged])
+        line = np.stack([np.ones(count), r[inside]], axis=1)
+        (offset, gain), *_ = np.linalg.lstsq(line, d[inside], rcond=None)
+        rest = np.where(inside, d - (offset + gain * r), 0.0)
+        means = np.abs(window_sums(rest, window)[judged] / cover[judged])
         allowed = 255.0 / ((1 << b) - 1) if b < 8 else 0.0
         k = int(np.argmax(means))
         if corner is None or means[k] - allowed > worst:
             worst = max(float(means[k] - allowed), 0.0)
             corner = np.argwhere(judged)[k]
-    marks = np.zeros(frame.shape[:2], dtype=bool)
+    if corner is None:
+        return 0.0, marks
     y, x = corner
-    marks[y:y + BLEND_WINDOW, x:x + BLEND_WINDOW] = region[y:y + BLEND_WINDOW, x:x + BLEND_WINDOW]
+    marks[box][y:y + window, x:x + window] = region[y:y + window, x:x + window]
     return round(worst, 1), marks
+
+
+def packed_maps(pair):
+    """The frame's part map and the reference's, each pixel's colour one
+    number, worked out once."""
+    return (cached(pair, "packed parts", lambda: packed_colours(pair["parts"])),
+            cached(pair["ref"], "packed parts", lambda: packed_colours(pair["ref"]["parts"])))
+
+
+def both_maps(pair, name):
+    c = pair["fields"]["parts"][name]
+    packed = (c[0] << 16) | (c[1] << 8) | c[2]
+    return cached(pair, ("both maps", name), lambda: (packed_maps(pair)[0] == packed) & (packed_maps(pair)[1] == packed))
+
+
+def block_blend_figure(pair):
+    """How far the translucent block's colour, window by window, is from
+    the reference's once what a sound GL may change everywhere alike is
+    allowed for: its sub-pixel placement and its rounding of colours and
+    lighting (fitted_residual). What is left follows what lies behind the
+    block, which is what a wrong alpha changes: (1 - alpha) of it shows
+    through."""
+    region = inset(both_maps(pair, "block") & ~text_box_mask(pair["frame"].shape), BLEND_INSET)
+    return fitted_residual(pair, region, BLEND_WINDOW)
+
+
+def flat_tone_figure(pair):
+    """The same, part by part, over the pixels where the reference is flat
+    (spanning FLAT_TONE_REACH levels FLAT_REACH pixels each way): a flat
+    face's colour is its lighting alone, which no sub-pixel placement
+    moves, and a light from another direction changes each face by its
+    own amount, where a GL's rounding moves all the faces of a part along
+    one line."""
+    flat = cached(pair["ref"], "flat", lambda: near_flat(pair["ref"]["picture"]))
+    worst, where = 0.0, None
+    for name in PART_NAMES:
+        if name not in pair["fields"]["parts"]:
+            continue
+        region = inset(both_maps(pair, name) & ~text_box_mask(pair["frame"].shape), BLEND_INSET) & flat
+        value, marks = fitted_residual(pair, region, FLAT_TONE_WINDOW, below=FLAT_TONE_BELOW)
+        if where is None or value > worst:
+            worst, where = value, marks
+    return worst, where
+
+
+def near_flat(picture):
+    """The pixels whose square FLAT_REACH each way spans at most
+    FLAT_TONE_REACH levels in every channel: the largest and least of each
+    channel over the square, a row of them and then a column."""
+    k = FLAT_REACH
+    p = np.pad(picture, ((k, k), (k, k), (0, 0)), mode="edge")
+    height, width = picture.shape[:2]
+    spans = []
+    for pick in (np.maximum, np.minimum):
+        rows = p[:, 0:width]
+        for dx in range(1, 2 * k + 1):
+            rows = pick(rows, p[:, dx:dx + width])
+        square = rows[0:height]
+        for dy in range(1, 2 * k + 1):
+            square = pick(square, rows[dy:dy + height])
+        spans.append(square.astype(np.int16))
+    return ((spans[0] - spans[1]) <= FLAT_TONE_REACH).all(axis=2)
 
 
 def lines_missing_figure(pair):
@@ -938,6 +1027,10 @@ MEASURES = (
      "what": "the largest mean, over a window of 16 by 16 pixels of the block (its pixels in both part maps "
              "less 2 at the edges), of the difference from the reference moved as the part maps say, less "
              "a straight line from the reference's levels to the frame's fitted over the block in each channel"},
+    {"name": "flat tone", "unit": "levels", "limit": FLAT_TONE_LIMIT, "frames": "filled",
+     "judges": with_parts, "figure": flat_tone_figure, "none": no_tone_mask, "mark": "cyan",
+     "what": "the same over windows of 8 by 8 pixels of each part where the reference is flat (spanning "
+             "at most 2 levels 2 pixels each way), the line fitted over those pixels below 250 in each channel"},
     {"name": "box lines", "unit": "%", "limit": BOX_LINE_LIMIT, "frames": "wireframe box",
      "judges": with_box_lines, "figure": box_line_figure, "none": no_tone_mask, "mark": "cyan",
      "what": "how far the contrast from the background summed over the pixels within 2 of the reference's "

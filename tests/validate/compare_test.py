@@ -735,6 +735,33 @@ class Parts(unittest.TestCase):
         self.assertEqual(run.figures("boxer6-shaded-block")["block blend"], "0.0")
         self.assertEqual(run.figures("boxer6-shaded-block")["verdict"], "holds")
 
+    def test_flat_faces_of_a_part_must_move_along_one_line(self):
+        # Three flat faces of the crankshaft, 40 by 40, at levels 100, 150
+        # and 200, and a fourth that is a ramp of 5 levels a pixel. The
+        # middle face 12 up: the line through (100, 0), (150, 12), (200, 0)
+        # is flat at 4, which leaves 8 on the middle face. Every level 2 %
+        # and 3 up, rounded (105, 156, 207), leaves 0.0; the ramp 20 up is
+        # not flat, so not judged.
+        def faces(middle=0, ramp=0):
+            p = grey(*SMALL)
+            for k, level in enumerate((100, 150 + middle, 200)):
+                p[100:140, 40 + 60 * k:80 + 60 * k] = level
+            p[100:140, 220:260] = (np.arange(40) * 5 + ramp)[None, :, None]
+            return p
+        m = part_map(SMALL[::-1], [("crankshaft", slice(100, 140), slice(40 + 60 * k, 80 + 60 * k)) for k in range(4)])
+        reference = faces()
+        cases, fields, files = {}, {}, {}
+        for name, frame in (("v6-shaded-20", faces(middle=12)), ("v6-shaded-245", faces(ramp=20)),
+                            ("inline4-shaded-20", np.clip(np.round(reference * 1.02 + 3), 0, 255).astype(np.uint8))):
+            cases[name] = (frame, reference)
+            fields[name], more = with_parts(name, "immediate", m, m)
+            files.update(more)
+        run = Run(cases, fields=fields, files=files)
+        self.assertEqual(run.figures("v6-shaded-20")["flat tone"], "8.0")
+        self.assertEqual(run.figures("v6-shaded-20")["verdict"], "FAILS")
+        self.assertEqual(run.figures("v6-shaded-245")["flat tone"], "0.0")
+        self.assertEqual(run.figures("inline4-shaded-20")["flat tone"], "0.0")
+
     def test_the_box_lines_contrast_summed_across_them(self):
         # A white line a pixel wide over the grey: 179 levels a channel. Drawn
         # half on each of two rows (166: 90 each) it sums to 180, 0.6 percent
