@@ -180,6 +180,16 @@ def packed_colours(picture):
     return (picture[..., 0].astype(np.int32) << 16) | (picture[..., 1].astype(np.int32) << 8) | picture[..., 2]
 
 
+def colour_number(c):
+    """A colour (red, green, blue) as packed_colours packs it."""
+    return (c[0] << 16) | (c[1] << 8) | c[2]
+
+
+def level_step(bits):
+    """One step of a channel of the given bits, in levels of 255."""
+    return 255.0 / ((1 << bits) - 1)
+
+
 def background_colour(picture):
     """The most common colour: the clear colour around the lines."""
     values, counts = np.unique(packed_colours(picture), return_counts=True)
@@ -284,17 +294,28 @@ def local_background(reference):
     return fill.reshape(height + 2, stride, 3)[1:-1, 1:-1]
 
 
+def square_extremes(picture, k):
+    """(highest, lowest): each channel's largest and least value over the
+    square k pixels each way of every pixel (held at the edges), a row of
+    them and then a column."""
+    height, width = picture.shape[:2]
+    p = np.pad(picture, ((k, k), (k, k)) + ((0, 0),) * (picture.ndim - 2), mode="edge")
+    extremes = []
+    for pick in (np.maximum, np.minimum):
+        rows = p[:, 0:width]
+        for dx in range(1, 2 * k + 1):
+            rows = pick(rows, p[:, dx:dx + width])
+        square = rows[0:height]
+        for dy in range(1, 2 * k + 1):
+            square = pick(square, rows[dy:dy + height])
+        extremes.append(square)
+    return tuple(extremes)
+
+
 def flat_squares(picture):
     """The pixels at the middle of a square of one colour FLAT_REACH each way."""
-    height, width, _ = picture.shape
-    k = FLAT_REACH
-    packed = packed_colours(picture)
-    padded = np.pad(packed, k, mode="edge")
-    have = np.ones((height, width), dtype=bool)
-    for dy in range(-k, k + 1):
-        for dx in range(-k, k + 1):
-            have &= padded[k + dy:k + dy + height, k + dx:k + dx + width] == packed
-    return have
+    highest, lowest = square_extremes(picture, FLAT_REACH)
+    return (highest == lowest).all(axis=2)
 
 
 def unit_directions(v):
@@ -534,8 +555,7 @@ def textured(fields, parts_map):
     mask = np.zeros(packed.shape, dtype=bool)
     for name in ("crankshaft", "piston", "rod", "block"):
         if name in colours:
-            c = colours[name]
-            mask |= packed == (c[0] << 16) | (c[1] << 8) | c[2]
+            mask |= packed == colour_number(colours[name])
     return mask
 
 
@@ -555,13 +575,7 @@ def coverage_bounds(reference, inside=None):
     neighbours'. Inside a primitive, shading and texturing are the same
     once a pixel, so every other pixel is as the reference has it, and so
     are the pixels of inside (a texture's own contrast is no edge)."""
-    height, width, _ = reference.shape
-    padded = np.pad(reference, ((1, 1), (1, 1), (0, 0)), mode="edge")
-    low, high = reference.copy(), reference.copy()
-    for dy in range(3):
-        for dx in range(3):
-            shifted = padded[dy:dy + height, dx:dx + width]
-            low, high = np.minimum(low, shifted), np.maximum(high, shifted)
+    high, low = square_extremes(reference, 1)
     flat = channel_max(high - low) <= COVERAGE_EDGE
     if inside is not None:
         flat |= inside
@@ -575,13 +589,8 @@ def textured_inside(fields, parts_map):
     mask = textured(fields, parts_map)
     if mask is None:
         return None
-    packed = packed_colours(parts_map)
-    height, width = packed.shape
-    padded = np.pad(packed, 1, mode="edge")
-    for dy in range(3):
-        for dx in range(3):
-            mask &= padded[dy:dy + height, dx:dx + width] == packed
-    return mask
+    highest, lowest = square_extremes(packed_colours(parts_map), 1)
+    return mask & (highest == lowest)
 
 
 def coverage(pair):
@@ -610,13 +619,13 @@ def reference_bounds(pair):
         low, high = [b.astype(np.int64) for b in coverage(pair)] if multisampled(fields) else \
             (reference.astype(np.int64), reference.astype(np.int64))
         if tbits < 8 and mask is not None:
-            half = 255.0 / ((1 << tbits) - 1) / 2
+            half = level_step(tbits) / 2
             low[mask] = np.floor(low[mask] - half).astype(np.int64)
             high[mask] = np.ceil(high[mask] + half).astype(np.int64)
         low, high = np.clip(low, 0, 255), np.clip(high, 0, 255)
         for c, b in enumerate(bits):
             if b < 8:
-                step = 255.0 / ((1 << b) - 1)
+                step = level_step(b)
                 low[..., c] = np.floor(low[..., c] - step)
                 high[..., c] = np.ceil(high[..., c] + step)
         low, high = np.clip(low, 0, 255), np.clip(high, 0, 255)
@@ -660,8 +669,9 @@ def text_box_mask(shape):
     return box
 
 
-def part_mask(parts_map, colour):
-    return packed_colours(parts_map) == (colour[0] << 16) | (colour[1] << 8) | colour[2]
+def part_mask(packed, colour):
+    """A part's pixels in a part map packed by packed_maps."""
+    return packed == colour_number(colour)
 
 
 def text_figure(pair):
@@ -672,24 +682,25 @@ def text_figure(pair):
     part map's line), so the text itself is judged, not only its drawing."""
     frame, text = pair["drawn"], pair["text"]
     bits = frame_bits(pair["fields"])
-    reach = TEXT_REACH + max(255.0 / ((1 << b) - 1) for b in bits)
+    reach = TEXT_REACH + max(level_step(b) for b in bits)
     whitish = channel_min(frame) >= 255 - reach
     box = text_box_mask(frame.shape)
     ref = pair["ref"]
     ref_white = channel_min(ref["picture"]) >= 255 - reach
     colours = pair["fields"].get("parts") or {}
-    ref_text = part_mask(ref["parts"], colours["info"]) if ref.get("parts") is not None and "info" in colours \
+    frame_map, ref_map = packed_maps(pair)
+    ref_text = part_mask(ref_map, colours["info"]) if ref_map is not None and "info" in colours \
         else np.zeros_like(box)
     # A white pixel outside the glyphs is judged only where both part maps
     # show nothing but the background and the line within TEXT_CLEAR
     # pixels: a part's own white (a box line, a highlight) may lie under
     # the line's box, drawn where the GL's rules put it.
     clear = np.ones_like(box)
-    for m in (ref.get("parts"), pair.get("parts")):
+    for m in (ref_map, frame_map):
         if m is not None and "background" in colours and "info" in colours:
             clear &= ~near(~(part_mask(m, colours["background"]) | part_mask(m, colours["info"])), TEXT_CLEAR)
     wrong = (text & ~whitish) | (box & clear & ~text & whitish & ~ref_white & ~ref_text)
-    if pair["fields"]["mode"] == "immediate" and ref.get("parts") is not None:
+    if pair["fields"]["mode"] == "immediate" and ref_map is not None:
         wrong |= box & (text != ref_text)
     return int(wrong.sum()), wrong
 
@@ -699,24 +710,15 @@ def part_means(picture, regions):
 
 
 def part_regions(pair):
-    """{part: pixels}: each part's pixels in both part maps, a filled
-    part's less a pixel at its edges."""
+    """{part: pixels}: each part's pixels in both part maps less a pixel at
+    its edges (the frames judged are filled)."""
     def work():
-        fields = pair["fields"]
-        colours = fields.get("parts") or {}
-        maps = [m for m in (pair["ref"].get("parts"), pair.get("parts")) if m is not None]
+        colours = pair["fields"].get("parts") or {}
         regions = {}
         for name in PART_NAMES:
-            if name not in colours or not maps:
+            if name not in colours:
                 continue
-            r = np.ones(maps[0].shape[:2], dtype=bool)
-            for m in maps:
-                r &= part_mask(m, colours[name])
-            if fields["style"] != "wireframe":
-                inner = r.copy()
-                inner[1:-1, 1:-1] = r[1:-1, 1:-1] & r[:-2, 1:-1] & r[2:, 1:-1] & r[1:-1, :-2] & r[1:-1, 2:]
-                inner[0, :] = inner[-1, :] = inner[:, 0] = inner[:, -1] = False
-                r = inner
+            r = inset(both_maps(pair, name), 1)
             if r.sum() >= PART_LEAST:
                 regions[name] = r
         return regions
@@ -728,10 +730,10 @@ def box_line_figure(pair):
     from the reference's, and the pixels summed."""
     colours = pair["fields"]["parts"]
     ref = pair["ref"]
-    maps = [m for m in (ref["parts"], pair["parts"]) if m is not None]
-    lines = part_mask(ref["parts"], colours["box-lines"])
+    frame_map, ref_map = packed_maps(pair)
+    lines = part_mask(ref_map, colours["box-lines"])
     others = np.zeros_like(lines)
-    for m in maps:
+    for m in (m for m in (ref_map, frame_map) if m is not None):
         for name in PART_NAMES + ("info",):
             if name != "box-lines" and name in colours:
                 others |= part_mask(m, colours[name])
@@ -780,10 +782,9 @@ def placement(pair):
     for name in ("crankshaft", "piston", "rod", "block"):
         if name not in colours:
             continue
-        c = colours[name]
         centroids = []
         for m in packed_maps(pair):
-            mask = m == ((c[0] << 16) | (c[1] << 8) | c[2])
+            mask = part_mask(m, colours[name])
             columns, rows = mask.sum(axis=0), mask.sum(axis=1)
             count = int(rows.sum())
             if count < PLACE_LEAST:
@@ -859,7 +860,7 @@ def fitted_residual(pair, region, window, below=256):
         (offset, gain), *_ = np.linalg.lstsq(line, d[inside], rcond=None)
         rest = np.where(inside, d - (offset + gain * r), 0.0)
         means = np.abs(window_sums(rest, window)[judged] / cover[judged])
-        allowed = 255.0 / ((1 << b) - 1) if b < 8 else 0.0
+        allowed = level_step(b) if b < 8 else 0.0
         k = int(np.argmax(means))
         if corner is None or means[k] - allowed > worst:
             worst = max(float(means[k] - allowed), 0.0)
@@ -873,15 +874,17 @@ def fitted_residual(pair, region, window, below=256):
 
 def packed_maps(pair):
     """The frame's part map and the reference's, each pixel's colour one
-    number, worked out once."""
-    return (cached(pair, "packed parts", lambda: packed_colours(pair["parts"])),
-            cached(pair["ref"], "packed parts", lambda: packed_colours(pair["ref"]["parts"])))
+    number (None for a map not drawn), worked out once."""
+    def packed(holder, key):
+        return lambda: None if holder.get(key) is None else packed_colours(holder[key])
+    return (cached(pair, "packed parts", packed(pair, "parts")),
+            cached(pair["ref"], "packed parts", packed(pair["ref"], "parts")))
 
 
 def both_maps(pair, name):
-    c = pair["fields"]["parts"][name]
-    packed = (c[0] << 16) | (c[1] << 8) | c[2]
-    return cached(pair, ("both maps", name), lambda: (packed_maps(pair)[0] == packed) & (packed_maps(pair)[1] == packed))
+    colour = pair["fields"]["parts"][name]
+    return cached(pair, ("both maps", name), lambda: part_mask(packed_maps(pair)[0], colour) &
+                  part_mask(packed_maps(pair)[1], colour))
 
 
 def block_blend_figure(pair):
@@ -916,21 +919,9 @@ def flat_tone_figure(pair):
 
 def near_flat(picture):
     """The pixels whose square FLAT_REACH each way spans at most
-    FLAT_TONE_REACH levels in every channel: the largest and least of each
-    channel over the square, a row of them and then a column."""
-    k = FLAT_REACH
-    p = np.pad(picture, ((k, k), (k, k), (0, 0)), mode="edge")
-    height, width = picture.shape[:2]
-    spans = []
-    for pick in (np.maximum, np.minimum):
-        rows = p[:, 0:width]
-        for dx in range(1, 2 * k + 1):
-            rows = pick(rows, p[:, dx:dx + width])
-        square = rows[0:height]
-        for dy in range(1, 2 * k + 1):
-            square = pick(square, rows[dy:dy + height])
-        spans.append(square.astype(np.int16))
-    return ((spans[0] - spans[1]) <= FLAT_TONE_REACH).all(axis=2)
+    FLAT_TONE_REACH levels in every channel."""
+    highest, lowest = square_extremes(picture, FLAT_REACH)
+    return ((highest.astype(np.int16) - lowest) <= FLAT_TONE_REACH).all(axis=2)
 
 
 def lines_missing_figure(pair):
@@ -1252,9 +1243,12 @@ def diagnose(rows):
         return []
     members = {key: {c for c in cases if key in features[c]} for key, *_ in DIAGNOSES}
 
+    def failed_on(frames):
+        measures = sorted({m for c in frames for m in failing[c]["failed"]})
+        return ", ".join(measures) if measures else "no figures"
+
     def line(key, frames, only):
         _, what, feature, worded = next(d for d in DIAGNOSES if d[0] == key)
-        measures = sorted({m for c in frames for m in failing[c]["failed"]} if frames else set())
         # A measure or a sign names the feature when half the frames fail
         # on it or show it: one frame's text beside a whole picture moved
         # says nothing of the text.
@@ -1278,8 +1272,7 @@ def diagnose(rows):
             head = f"all {count} of {what}"
         else:
             head = f"{len(frames)} of the {count} {what[4:]}"
-        by = ", ".join(measures) if measures else "no figures"
-        return f"- {head}: {feature} (failed on {by})"
+        return f"- {head}: {feature} (failed on {failed_on(frames)})"
 
     failed = set(failing)
     for key, *_ in DIAGNOSES:
@@ -1289,11 +1282,10 @@ def diagnose(rows):
     # holding ones none: a group that fails in part, or beside others,
     # points at nothing in particular. What every failing frame shows is
     # evidence all the same: parts drawn elsewhere, by their part maps.
-    measures = sorted({m for c in failed for m in failing[c]["failed"]})
     if all("moved" in failing[c]["signs"] for c in failed):
         held = sorted(set(cases) - failed)
         return [f"- {len(failed)} of the {len(cases)} frames: {PARTS_MOVED_FEATURE} "
-                f"(failed on {', '.join(measures)})" +
+                f"(failed on {failed_on(failed)})" +
                 ("; these hold: " + ", ".join(f"{c} {m}" for c, m in held) if held else "")]
     # The facts, with no feature named: the groups that fail whole, and
     # the smallest groups that hold every failing frame and more.
@@ -1304,7 +1296,7 @@ def diagnose(rows):
     within = ", ".join(f"{what} ({len(failed)} of the {len(members[key])})"
                        for key, what, *_ in DIAGNOSES if key in around)
     within = f"; all of them among {within}" if within else ""
-    return [f"- {NO_FEATURE}: these frames fail (on {', '.join(measures) if measures else 'no figures'})"
+    return [f"- {NO_FEATURE}: these frames fail (on {failed_on(failed)})"
             f"{among}{within}: " + ", ".join(f"{c} {m}" for c, m in sorted(failed))]
 
 

@@ -563,6 +563,20 @@ def with_parts(name, mode, frame_map, reference_map, **more):
     return fields, files
 
 
+def run_with_parts(entries, reference_map, **more):
+    """A Run of immediate-mode frames with part maps: each entry is (name,
+    frame, reference), with the frame's own part map (None: the
+    reference's) and fields of its own after them if given."""
+    cases, fields, files = {}, {}, {}
+    for name, frame, reference, *rest in entries:
+        frame_map = rest[0] if rest and rest[0] is not None else reference_map
+        own = rest[1] if len(rest) > 1 else {}
+        cases[name] = (frame, reference)
+        fields[name], parts_files = with_parts(name, "immediate", frame_map, reference_map, **more, **own)
+        files.update(parts_files)
+    return Run(cases, fields=fields, files=files)
+
+
 class Precision(unittest.TestCase):
     """The reference as a GL of the frame's precision could draw it."""
 
@@ -589,14 +603,11 @@ class Precision(unittest.TestCase):
         frame = np.full_like(reference, 124)
         far = np.full_like(reference, 126)
         everywhere = part_map(reference.shape, [("crankshaft", slice(None), slice(None))])
-        cases, fields, files = {}, {}, {}
-        for name, picture, style in (("v6-reflection-20", frame, "reflection"), ("v6-reflection-245", far, "reflection"),
-                                     ("v6-shaded-20", frame, "shaded")):
-            cases[name] = (picture, reference)
-            fields[name], more = with_parts(name, "immediate", everywhere, everywhere, texture_bits=[5, 5, 5, 0],
-                                            style=style)
-            files.update(more)
-        run = Run(cases, fields=fields, files=files)
+        run = run_with_parts([(name, picture, reference, None, {"style": style})
+                              for name, picture, style in (("v6-reflection-20", frame, "reflection"),
+                                                           ("v6-reflection-245", far, "reflection"),
+                                                           ("v6-shaded-20", frame, "shaded"))],
+                             everywhere, texture_bits=[5, 5, 5, 0])
         self.assertEqual(run.row("v6-reflection-20"), ("holds", 0, 0.0))
         self.assertEqual(run.row("v6-reflection-245"), ("holds", 0, 1.0))
         self.assertEqual(run.row("v6-shaded-20"), ("holds", 0, 4.0))
@@ -684,17 +695,15 @@ class Parts(unittest.TestCase):
         reference = grey(*SMALL)
         reference[100:140, 100:140] = 150
         m = part_map(reference.shape, [("crankshaft", slice(100, 140), slice(100, 140))])
-        cases, fields, files = {}, {}, {}
+        entries = []
         for name, levels in (("v6-shaded-20", 7), ("v6-shaded-245", 4), ("inline4-shaded-20", None)):
             frame = reference.copy()
             if levels is None:  # 8 levels off on rows 101 to 119 of the 38 judged (101 to 138): 4 on the mean
                 frame[100:120, 100:140] = 158
             else:
                 frame[100:140, 100:140] = 150 + levels
-            cases[name] = (frame, reference)
-            fields[name], more = with_parts(name, "immediate", m, m)
-            files.update(more)
-        run = Run(cases, fields=fields, files=files)
+            entries.append((name, frame, reference))
+        run = run_with_parts(entries, m)
         self.assertEqual(run.figures("v6-shaded-20")["part colour"], "7.0")
         self.assertEqual(run.figures("v6-shaded-20")["verdict"], "FAILS")
         self.assertEqual(run.figures("v6-shaded-245")["part colour"], "4.0")
@@ -722,13 +731,8 @@ class Parts(unittest.TestCase):
         faint, _ = block(0.70)
         levels = np.clip(np.round(reference * 1.02 + 3), 0, 255).astype(np.uint8)
         moved, moved_map = block(0.75, x=201)
-        cases, fields, files = {}, {}, {}
-        for name, frame, frame_map in (("v6-shaded-block", faint, m), ("inline4-shaded-block", levels, m),
-                                       ("boxer6-shaded-block", moved, moved_map)):
-            cases[name] = (frame, reference)
-            fields[name], more = with_parts(name, "immediate", frame_map, m)
-            files.update(more)
-        run = Run(cases, fields=fields, files=files)
+        run = run_with_parts([("v6-shaded-block", faint, reference), ("inline4-shaded-block", levels, reference),
+                              ("boxer6-shaded-block", moved, reference, moved_map)], m)
         self.assertEqual(run.figures("v6-shaded-block")["block blend"], "7.2")
         self.assertEqual(run.figures("v6-shaded-block")["verdict"], "FAILS")
         self.assertEqual(run.figures("inline4-shaded-block")["block blend"], "0.1")
@@ -750,13 +754,9 @@ class Parts(unittest.TestCase):
             return p
         m = part_map(SMALL[::-1], [("crankshaft", slice(100, 140), slice(40 + 60 * k, 80 + 60 * k)) for k in range(4)])
         reference = faces()
-        cases, fields, files = {}, {}, {}
-        for name, frame in (("v6-shaded-20", faces(middle=12)), ("v6-shaded-245", faces(ramp=20)),
-                            ("inline4-shaded-20", np.clip(np.round(reference * 1.02 + 3), 0, 255).astype(np.uint8))):
-            cases[name] = (frame, reference)
-            fields[name], more = with_parts(name, "immediate", m, m)
-            files.update(more)
-        run = Run(cases, fields=fields, files=files)
+        levels = np.clip(np.round(reference * 1.02 + 3), 0, 255).astype(np.uint8)
+        run = run_with_parts([("v6-shaded-20", faces(middle=12), reference), ("v6-shaded-245", faces(ramp=20), reference),
+                              ("inline4-shaded-20", levels, reference)], m)
         self.assertEqual(run.figures("v6-shaded-20")["flat tone"], "8.0")
         self.assertEqual(run.figures("v6-shaded-20")["verdict"], "FAILS")
         self.assertEqual(run.figures("v6-shaded-245")["flat tone"], "0.0")
@@ -772,12 +772,8 @@ class Parts(unittest.TestCase):
         split[250:252, 90:390] = 166
         dim = grey(*SMALL)
         dim[250, 90:390] = 179
-        cases, fields, files = {}, {}, {}
-        for name, frame in (("inline4-wireframe-box", split), ("v6-wireframe-box", dim)):
-            cases[name] = (frame, reference)
-            fields[name], more = with_parts(name, "immediate", m, m, style="wireframe", box=True)
-            files.update(more)
-        run = Run(cases, fields=fields, files=files)
+        run = run_with_parts([("inline4-wireframe-box", split, reference), ("v6-wireframe-box", dim, reference)], m,
+                             style="wireframe", box=True)
         self.assertEqual(run.figures("inline4-wireframe-box")["box lines"], "0.6")
         self.assertEqual(run.figures("inline4-wireframe-box")["verdict"], "holds")
         self.assertEqual(run.figures("v6-wireframe-box")["box lines"], "42.5")
@@ -864,12 +860,8 @@ class Diagnosis(unittest.TestCase):
         there = part_map(shaded.shape, [("piston", slice(200, 300), slice(340, 440))])
         for frame_map, words in ((there, "geometry or the view: the part maps of every failing frame differ"),
                                  (here, "no single GL feature")):
-            cases, fields, files = {}, {}, {}
-            for name, picture in (("v6-shaded-20", moved), ("inline4-shaded-20", moved), ("v6-shaded-245", shaded)):
-                cases[name] = (picture, shaded)
-                fields[name], more = with_parts(name, "immediate", frame_map if picture is moved else here, here)
-                files.update(more)
-            run = Run(cases, fields=fields, files=files)
+            run = run_with_parts([("v6-shaded-20", moved, shaded, frame_map),
+                                  ("inline4-shaded-20", moved, shaded, frame_map), ("v6-shaded-245", shaded, shaded)], here)
             diagnosis = [line for line in run.text.splitlines() if line.startswith("- ")]
             self.assertEqual(len(diagnosis), 1, run.text)
             self.assertIn(words, diagnosis[0])
