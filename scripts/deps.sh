@@ -6,6 +6,8 @@ set -euo pipefail
 
 build=(cmake g++ make python3-glad freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
 display=(xvfb xauth x11-apps xdotool imagemagick)
+# The end-to-end tests ask xwininfo whether the window is mapped.
+e2e=(x11-utils)
 # The validation compares pictures with Debian's Python, Pillow and numpy,
 # and draws them headless through EGL; the test command also runs it on
 # zink, which needs lavapipe, and on virgl, which needs the vtest server.
@@ -15,7 +17,7 @@ validate=(python3 python3-pil python3-numpy libegl-dev)
 install=(man-db desktop-file-utils appstream)
 case "${1:-run}" in
   run) packages=("${build[@]}" "${display[@]}") ;;
-  test) packages=("${build[@]}" "${display[@]}" libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck) ;;
+  test) packages=("${build[@]}" "${display[@]}" "${e2e[@]}" libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck) ;;
   bench) packages=("${build[@]}" "${display[@]}" libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev mesa-vulkan-drivers) ;;
   validate) packages=("${build[@]}" "${display[@]}" "${validate[@]}") ;;
   *) echo "usage: $0 run|test|bench|validate" >&2; exit 2 ;;
