@@ -94,8 +94,12 @@ if [ "${DEPARTURES_HEADLESS:-0}" = both ]; then
     [ "$status" -eq 0 ] || exit "$status"
     export DEPARTURES_PATCHED=$work/build
   fi
+  # Headless first; its frames, log and JUnit file are kept for the
+  # window's run, which compares its own only where they differ.
+  export DEPARTURES_SHARED=$work/shared
+  mkdir -p "$DEPARTURES_SHARED"
   result=0
-  for headless in 0 1; do
+  for headless in 1 0; do
     DEPARTURES_HEADLESS=$headless "$0" "$@"
     status=$?
     if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
@@ -126,9 +130,55 @@ else
   args+=(--build-dir "$build" --simulate "$what")
 fi
 args+=(--junit "$work/junit.xml")
-GLSIM_REPORT=$work/report "$validate" "${args[@]}" >"$work/log" 2>&1
-status=$?
+# Drawn both ways (DEPARTURES_SHARED): a GL that draws the same bytes in a
+# window as headless gets the same verdicts from the comparer, so the
+# window's frames are compared only where they differ from the headless
+# run's, which are kept for it; their verdicts are then that run's.
+shared=${DEPARTURES_SHARED:-}
+same=no
+if [ -n "$shared" ] && [ "${DEPARTURES_HEADLESS:-0}" = 1 ]; then
+  args+=(--keep-frames --out "$shared/frames")
+elif [ -n "$shared" ] && [ -r "$shared/status" ]; then
+  GLSIM_REPORT=$work/report "$validate" "${args[@]}" --frames-only --out "$work/frames" >"$work/log" 2>&1
+  status=$?
+  [ "$status" -eq 77 ] && { cat "$work/log"; exit 77; }
+  same=yes
+  for file in "$shared"/frames/*.ppm "$shared"/frames/*.pgm "$shared"/frames/frames.txt; do
+    cmp -s "$file" "$work/frames/${file##*/}" || { same=no; break; }
+  done
+  [ "$(find "$work/frames" -type f | wc -l)" -eq "$(find "$shared/frames" -type f \( -name '*.ppm' -o \
+      -name '*.pgm' -o -name '*.json' -o -name frames.txt \) | wc -l)" ] || same=no
+  [ "$status" -eq 0 ] || same=no
+  # Each frame's fields alike too, but for the alpha bits a window's visual
+  # (none) and EGL's config (8) differ in, which no measure reads: the
+  # comparer takes the red, green and blue bits alone.
+  [ "$same" = no ] || /usr/bin/python3 -c '
+import glob, json, os, sys
+def fields(path):
+    with open(path) as f:
+        d = json.load(f)
+    d["colour_bits"] = (d.get("colour_bits") or [])[:3]
+    return d
+one, other = sys.argv[1:]
+names = sorted(os.path.basename(p) for p in glob.glob(os.path.join(one, "*.json")))
+sys.exit(0 if names and all(fields(os.path.join(one, n)) == fields(os.path.join(other, n)) for n in names) else 1)
+' "$shared/frames" "$work/frames" || same=no
+fi
+if [ "$same" = yes ]; then
+  cat "$work/log"
+  echo "departures: the window's frames, masks, part maps and fields are the headless run's: its verdicts are theirs"
+  cp "$shared/log" "$work/log" && cp "$shared/junit.xml" "$work/junit.xml" || exit 1
+  status=$(cat "$shared/status")
+else
+  : >"$work/report"
+  GLSIM_REPORT=$work/report "$validate" "${args[@]}" >"$work/log" 2>&1
+  status=$?
+fi
 cat "$work/log"
+if [ -n "$shared" ] && [ "${DEPARTURES_HEADLESS:-0}" = 1 ]; then
+  cp "$work/log" "$shared/log" && { [ ! -r "$work/junit.xml" ] || cp "$work/junit.xml" "$shared/junit.xml"; } &&
+    echo "$status" >"$shared/status"
+fi
 case "$status" in
   77) exit 77 ;;
   0 | 1) ;;
