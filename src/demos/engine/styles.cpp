@@ -57,7 +57,7 @@ void NextRenderStyle()
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, AmbientReflective);
     }
     if (style.Wireframe) {
-        // unlit, so the parts show the current colour
+        // lighting stays off: the lines take the current colour
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
         glEnable(GL_LINE_SMOOTH);
         glEnable(GL_BLEND);
