@@ -21,10 +21,12 @@ LOG="$WORK/memcheck.txt"
 SLOWDOWN=20
 
 watch_gl "$WORK/glwatch.txt"
-# The software rasterizer on one thread: memcheck serializes threads
-# anyway, and fewer of them start faster.
+# Mesa's softpipe: memcheck watches the demo's own memory, the driver's is
+# suppressed, and softpipe compiles no shaders with LLVM under memcheck,
+# which makes llvmpipe's run cost a sixth more. On one thread: memcheck
+# serializes threads anyway, and fewer of them start faster.
 # shellcheck disable=SC2054  # the commas are valgrind's, inside one word
-ENGINE_ENV+=(LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1
+ENGINE_ENV+=(LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=softpipe LP_NUM_THREADS=1
   valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
   --errors-for-leak-kinds=definite,indirect,possible --show-leak-kinds=definite,indirect,possible
   --keep-debuginfo=yes --num-callers=40 --suppressions="$SUPPRESSIONS" --log-file="$LOG")
