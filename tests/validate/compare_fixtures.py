@@ -79,7 +79,7 @@ class Run:
         for (side, name), picture in (files or {}).items():
             Image.fromarray(picture).save(os.path.join(self.frames if side == "frames" else self.refs, name))
         junit = os.path.join(root, "junit.xml")
-        argv = ["compare.py", "compare", self.frames, self.refs, "--out", self.out, "--jobs", "1",
+        argv = ["compare", "compare", self.frames, self.refs, "--out", self.out, "--jobs", "1",
                 "--junit", junit, "--junit-name", "made-up", *args]
         if expected is not None:
             path = os.path.join(root, "expected.txt")
@@ -90,10 +90,13 @@ class Run:
         with contextlib.redirect_stdout(text):
             self.status = compare.main(argv)
         self.text = text.getvalue()
-        self.junit = None
+        self.junit = self.table = None
         if os.path.exists(junit):
             with open(junit) as f:
                 self.junit = f.read()
+        if os.path.exists(os.path.join(self.out, "table.txt")):
+            with open(os.path.join(self.out, "table.txt")) as f:
+                self.table = f.read()
         self.dir.cleanup()
 
     def diagnosis(self):

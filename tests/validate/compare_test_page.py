@@ -76,7 +76,7 @@ class Page(unittest.TestCase):
             with open(os.path.join(frames, "v6-shaded-20.immediate.json"), "w") as f:
                 json.dump(fields_of("v6-shaded-20", "immediate"), f)
             with contextlib.redirect_stdout(io.StringIO()):
-                status = compare.main(["compare.py", "compare", frames, refs, "--out", out, "--jobs", "1"])
+                status = compare.main(["compare", "compare", frames, refs, "--out", out, "--jobs", "1"])
             self.assertEqual(status, 1)
             # The folder moved elsewhere: the page's links are its own.
             moved = os.path.join(root, "served", "artifacts")

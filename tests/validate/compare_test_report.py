@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 """The report (report.py, junit.py): each kind of JUnit case, the table
-of every measure, and the lines a user reads.
+of every measure (in table.txt, and printed with --table), and the lines
+a user reads: one per failing frame with each failing measure's figure
+and limit, within 100 columns however many fail.
 Usage: compare_test_report.py PATH/TO/validation
 """
 import sys
 import unittest
 import xml.etree.ElementTree as ET
 
+import numpy as np
+
 sys.path.insert(0, sys.argv.pop(1))  # the folder of the comparer's package
-from compare_fixtures import Run, lines, scene  # noqa: E402
+from compare_fixtures import SMALL, Run, lines, part_map, scene, with_parts  # noqa: E402
 
 
 class JUnit(unittest.TestCase):
@@ -61,6 +65,46 @@ class JUnit(unittest.TestCase):
             self.assertIn(f"{frames} frames", head[2])
         shaded = run.text.splitlines()[3].split()
         self.assertEqual(shaded[:5] + shaded[-3:], ["v6-shaded-20", "immediate", "holds", "0", "0.0", "-", "-", "-"])
+        # The same table goes to table.txt, and only --table prints it.
+        self.assertEqual(run.text.splitlines()[:5], run.table.splitlines())
+        quiet = Run({"v6-shaded-20": (scene(), scene())})
+        self.assertEqual(quiet.text.splitlines()[0], "1 of 1 frames hold.")
+        self.assertEqual([line.split() for line in quiet.table.splitlines()[:3]],
+                         [line.split() for line in run.table.splitlines()[:3]])
+
+
+class Lines(unittest.TestCase):
+    def test_a_line_per_failing_frame_within_100_columns(self):
+        # A frame with a long name fails on four measures: its square 20
+        # pixels over and 40 levels redder (misplaced, tone, part colour)
+        # and its three glyph pixels dark (text); a second frame holds.
+        name = "boxer6-reflection-box-block-made-long-for-its-name"
+        reference = scene()
+        frame = scene(square_x=320, tint=40)
+        square = part_map(SMALL[::-1], [("crankshaft", slice(200, 300), slice(300, 400))])
+        moved = part_map(SMALL[::-1], [("crankshaft", slice(200, 300), slice(320, 420))])
+        mask = np.zeros(SMALL[::-1], dtype=np.uint8)
+        mask[SMALL[1] - 9, 10:13] = 255
+        fields, files = with_parts(name, "immediate", moved, square, text_mask=f"{name}.immediate.text.pgm")
+        files[("frames", f"{name}.immediate.text.pgm")] = mask
+        run = Run({name: (frame, reference), "v6-shaded-20": (reference, reference)}, fields={name: fields},
+                  files=files)
+        self.assertEqual(run.status, 1, run.text)
+        wide = [line for line in run.text.splitlines() if len(line) > 100]
+        self.assertEqual(wide, [], run.text)
+        listed = run.text.split("1 of 2 frames hold.")[0].splitlines()
+        self.assertTrue(listed[0].startswith(f"{name}  immediate  "), run.text)
+        self.assertTrue(all(line.startswith("    ") for line in listed[1:]), run.text)
+        self.assertGreater(len(listed), 1, "four measures fit no line of 100 columns")
+        said = " ".join(line.strip() for line in listed)
+        figures = run.figures(name)
+        for measure, unit, limit in [("misplaced", "px", "100"), ("tone", "levels", "8.0"), ("text", "px", "0"),
+                                     ("part colour", "levels", "6.0")]:
+            self.assertIn(f"{measure} {figures[measure]} {unit} (limit {limit})", said)
+        self.assertNotIn("v6-shaded-20", said)
+        # The table stays whole in its file.
+        self.assertIn("v6-shaded-20", run.table)
+        self.assertTrue(any(len(line) > 100 for line in run.table.splitlines()))
 
 
 if __name__ == "__main__":

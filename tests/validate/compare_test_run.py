@@ -80,7 +80,7 @@ class Verdicts(unittest.TestCase):
             with open(os.path.join(frames, "moved.immediate.json"), "w") as f:
                 json.dump(fields_of("moved", "immediate"), f)
             with contextlib.redirect_stdout(io.StringIO()):
-                status = compare.main(["compare.py", "compare", frames, refs, "--out", argv_out, "--jobs", "1"])
+                status = compare.main(["compare", "compare", frames, refs, "--out", argv_out, "--jobs", "1"])
             self.assertEqual(status, 1)
             self.assertEqual(sorted(os.listdir(argv_out)), [
                 "index.html", "moved.immediate.difference.png", "moved.immediate.frame.png",
@@ -130,7 +130,7 @@ class Verdicts(unittest.TestCase):
                     with open(os.path.join(frames, "a.immediate.json"), "w") as f:
                         f.write(written)
                 with self.assertRaises(SystemExit) as stopped:
-                    compare.main(["compare.py", "compare", frames, refs, "--jobs", "1"])
+                    compare.main(["compare", "compare", frames, refs, "--jobs", "1"])
                 self.assertIn(says, str(stopped.exception.code))
                 self.assertIn("a", str(stopped.exception.code))
 
@@ -146,16 +146,16 @@ class WaitSocket(unittest.TestCase):
                 with socket.socket(socket.AF_UNIX) as listening:
                     listening.bind(path)
                     listening.listen(1)
-                    self.assertEqual(compare.main(["compare.py", "wait-socket", path, str(server.pid)]), 0)
+                    self.assertEqual(compare.main(["compare", "wait-socket", path, str(server.pid)]), 0)
                 # Nothing listens any more: the time runs out.
-                self.assertEqual(compare.main(["compare.py", "wait-socket", path, str(server.pid),
+                self.assertEqual(compare.main(["compare", "wait-socket", path, str(server.pid),
                                                "--seconds", "0.2"]), 1)
             finally:
                 server.kill()
                 server.wait()
             # The server ended: no waiting for the time to run out.
             started = time.monotonic()
-            self.assertEqual(compare.main(["compare.py", "wait-socket", path, str(server.pid), "--seconds", "30"]), 1)
+            self.assertEqual(compare.main(["compare", "wait-socket", path, str(server.pid), "--seconds", "30"]), 1)
             self.assertLess(time.monotonic() - started, 20)
 
 

@@ -18,6 +18,7 @@ figcaption { font-size: 0.9em; margin-top: 0.2em; }
 table { border-collapse: collapse; margin: 0.4em 0; }
 th, td { text-align: left; padding: 1px 12px 1px 0; }
 .expected { color: #666; }
+nav a { white-space: nowrap; margin-right: 0.6em; }
 """
 
 # The difference image's marks, as measures.MEASURES names them.
@@ -84,8 +85,8 @@ def write_page(path, rows, expected, diagnosis, frames):
     body.append("<p>Each case: the reference (llvmpipe), this GL's frame as it was judged (the "
                 "display-list frames with the reference's information line) and the difference, "
                 f"four times as bright, with what each measure found: {e(legend())}.</p>")
-    body.append("<p>" + " ".join(f'<a href="#{e(r["case"])}.{e(r["mode"])}">{e(r["case"])} {e(r["mode"])}</a>'
-                                 for r in failing) + "</p>")
+    body.append("<nav>" + " ".join(f'<a href="#{e(r["case"])}.{e(r["mode"])}">{e(r["case"])} {e(r["mode"])}</a>'
+                                   for r in failing) + "</nav>")
     body += [case_section(r, expected) for r in failing]
     with open(path, "w", encoding="utf-8") as f:
         f.write(f'<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>validate: {e(title)}'
