@@ -6,6 +6,7 @@ import os
 import sys
 
 sys.path[0] = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # the source tree stays as it was checked out
 
 from compare.cli import main  # noqa: E402  (the path first)
 
