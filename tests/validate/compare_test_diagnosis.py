@@ -13,6 +13,7 @@ import unittest
 
 sys.path.insert(0, sys.argv.pop(1))  # the folder of the comparer's package
 import compare  # noqa: E402
+from compare.report import wrapped  # noqa: E402
 from compare_fixtures import (  # noqa: E402
     ENGINES, GREY, RED, Run, STYLES, bands, fields_of, lines, outline, part_map, run_with_parts, scene)
 
@@ -345,6 +346,11 @@ class FaultWords(unittest.TestCase):
             with self.subTest(words=words, line=line[:60]):
                 why = diagnosis_names.refusal(compare, words, f"some table\n{line}\n")
                 self.assertEqual(why is None, right, why)
+                # As ./validate prints it: wrapped to 100 columns, with the
+                # lines that follow the diagnosis after it.
+                printed = "\n".join(wrapped(line, "  ")) if line else ""
+                self.assertEqual(diagnosis_names.refusal(compare, words, f"x lists  tone 9.0 levels (limit 8.0)\n"
+                                                         f"{printed}\nThe whole table: out/table.txt\n"), why)
 
 
 if __name__ == "__main__":
