@@ -76,7 +76,8 @@ def failing_measures(row):
 def failing_lines(rows, expected):
     """One line per failing frame, its case and mode, then each measure it
     fails on, the list continued under the first measure when it does not
-    fit; a failure the GL is known for says so."""
+    fit (a measure is not split unless it fits no line); a failure the GL
+    is known for says so."""
     failing = [r for r in rows if r["verdict"] != "holds"]
     if not failing:
         return []
@@ -84,13 +85,21 @@ def failing_lines(rows, expected):
     lines = []
     for r in failing:
         lead = f"{r['case']:<{width}}  {r['mode']:<9}  "
-        words = failing_measures(r)
-        key = (r["case"], r["mode"])
-        if key in expected:
-            words[-1] += "; expected on this GL"  # the table gives the reason
-        text = lead + ", ".join(words)
-        indent = lead if len(lead) <= WIDTH // 2 else "    "
-        lines += wrapped(text, " " * len(indent))
+        indent = " " * len(lead) if len(lead) <= WIDTH // 2 else "    "
+        items = failing_measures(r)
+        if (r["case"], r["mode"]) in expected:
+            items[-1] += "; expected on this GL"  # the table gives the reason
+        line = lead + items[0]
+        held = []
+        for item in items[1:]:
+            if len(line) + 2 + len(item) <= WIDTH:
+                line += ", " + item
+            else:
+                held.append(line + ",")
+                line = indent + item
+        held.append(line)
+        for line in held:
+            lines += wrapped(line, indent) if len(line) > WIDTH else [line]
     return lines
 
 
