@@ -295,12 +295,16 @@ void glXSwapBuffers(Display* dpy, GLXDrawable drawable)
     Watch.eventsAtSwap = Watch.events;
     Watch.widthAtSwap = Watch.width;
     Watch.heightAtSwap = Watch.height;
+    long calledLists = Watch.callLists;  // WriteFrame starts the next frame's count
     WriteLive();
     WriteFrame();
     // A switch-off deletes every list in one command, before the next frame.
+    // A frame that replays lists had a switch-on come before it, whose new
+    // lists were not left behind; one drawn without lists must have none.
     if (Watch.deletedSinceSwap) {
         Watch.switchOffs++;
-        Watch.leftAfterSwitchOff += Watch.liveCount;
+        if (calledLists == 0)
+            Watch.leftAfterSwitchOff += Watch.liveCount;
         Watch.deletedSinceSwap = 0;
     }
 }
