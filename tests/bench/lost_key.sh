@@ -31,8 +31,11 @@ case $how in
   *) echo "usage: $0 once|every ROWS BENCH_RUN [OPTIONS...]" >&2; exit 2 ;;
 esac
 
-# A private server of bench/run's own, whatever this shell has.
-env -u DISPLAY PATH="$work/bin:$PATH" "$@" >"$work/out.txt" 2>&1
+# A private server of bench/run's own, whatever this shell has. No rate
+# is judged, so the run takes the CPUs at a lower priority: the demo draws
+# as fast as it is let, and where other tests wait for the CPUs it draws
+# fewer frames in each of its five-second windows.
+env -u DISPLAY PATH="$work/bin:$PATH" nice -n 10 "$@" >"$work/out.txt" 2>&1
 status=$?
 cat "$work/out.txt"
 echo "---- bench/run ended with status $status"

@@ -25,6 +25,11 @@ watch_gl "$REPORT"
 # memory creeps up as long as the sizes change. With a fixed threshold
 # such buffers go back when freed, and resident memory tracks live memory.
 ENGINE_ENV+=(MALLOC_MMAP_THRESHOLD_=131072)
+# The demo at a lower priority: while it animates it draws as fast as it
+# is let, frames the soak does not need, since every action is taken
+# before the next frame whenever it comes. Where other tests wait for the
+# CPUs it draws fewer of them and takes the same actions.
+ENGINE_ENV+=(nice -n 10)
 engine_start "$(dirname "$ENGINE")"
 
 rss_kb() {
