@@ -21,6 +21,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Ended from outside (a test's deadline, an interrupt): the prefix's
+# processes go with it.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 if [ "${WINE_RUN_XVFB:-0}" = 1 ]; then
   # shellcheck source=../scripts/xvfb.sh
@@ -32,4 +36,6 @@ else
 fi
 
 wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
-"$wine" "$@"
+# In the background, so that a signal is taken while the program runs.
+"$wine" "$@" &
+wait $!
