@@ -106,11 +106,11 @@ done
 
 # ---- info ----
 expect 0 "info" "$tool" info "$fixtures/im-rgb-rle.rgb"
-printf 'magic: 474\nstorage: 1\nbytes per channel: 1\ndimension: 3\nsize: 37 x 23 x 3\nrun-length encoded: yes\n' \
+printf 'magic: 474\nstorage: 1 (run-length encoded)\nbytes per channel: 1\ndimension: 3\nsize: 37 x 23 x 3\n' \
     >"$work/info.want"
 cmp -s "$work/out" "$work/info.want" || fail "info of im-rgb-rle.rgb: $(cat "$work/out")"
 expect 0 "info of a plain file" "$tool" info "$fixtures/nb-wide-plain.rgb"
-grep -qx 'run-length encoded: no' "$work/out" || fail "info calls a plain file run-length encoded"
+grep -qx 'storage: 0 (plain)' "$work/out" || fail "info calls a plain file run-length encoded"
 expect 1 "info of a missing file" "$tool" info "$work/missing.rgb"
 # A file of the same last name in the current directory is not the file
 # named: each command that reads one refuses, naming the path it was given.
@@ -233,8 +233,8 @@ for mode in rle verbatim; do
     convert "sgi:$work/enc-$mode.rgb" -depth 8 "ppm:$work/enc-$mode.im.ppm" 2>/dev/null
     cmp -s "$work/enc-$mode.im.ppm" "$src" || fail "convert reads our $mode file differently"
 done
-"$tool" info "$work/enc-verbatim.rgb" | grep -qx 'storage: 0' || fail "--verbatim wrote a run-length file"
-"$tool" info "$work/enc-rle.rgb" | grep -qx 'storage: 1' || fail "encode did not run-length encode"
+"$tool" info "$work/enc-verbatim.rgb" | grep -qx 'storage: 0 (plain)' || fail "--verbatim wrote a run-length file"
+"$tool" info "$work/enc-rle.rgb" | grep -qx 'storage: 1 (run-length encoded)' || fail "encode did not run-length encode"
 # RGBA from a PAM, through our writer, back out through sgitopnm.
 expect 0 "encode RGB_ALPHA" "$tool" encode "$work/im-rgba-rle.pam" "$work/enc-rgba.rgb"
 sgitopnm -quiet -channel 3 "$work/enc-rgba.rgb" >"$work/enc-rgba.pgm" 2>/dev/null
@@ -253,7 +253,7 @@ expect 0 "yuv" "$tool" yuv "$work/wr.rgb" "$work/wr.yuv"
 # ---- the reflection image ----
 expect 0 "info of reflect.rgb" "$tool" info "$reflect"
 grep -qx 'size: 256 x 256 x 3' "$work/out" || fail "reflect.rgb is not 256 by 256 RGB"
-grep -qx 'run-length encoded: yes' "$work/out" || fail "reflect.rgb is not run-length encoded"
+grep -qx 'storage: 1 (run-length encoded)' "$work/out" || fail "reflect.rgb is not run-length encoded"
 expect 0 "decode of reflect.rgb" "$tool" decode "$reflect" "$work/reflect.pam"
 pamtopnm <"$work/reflect.pam" >"$work/reflect.ppm" 2>/dev/null
 sgitopnm -quiet "$reflect" >"$work/reflect.sgitopnm.ppm" 2>/dev/null
