@@ -34,3 +34,6 @@ set(GLU_LIBRARY glu32)
 if(MINGW)
   add_link_options(-static)
 endif()
+
+# <GL/glu.h> with <windows.h> before it, for every file that includes it.
+include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/windows)

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "app.h"
+#include "files.h"
 #include "platform.h"
 #include "readtex.h"
 
@@ -97,7 +98,7 @@ int LoadFirstImage(const ImagePlaces* places)
 {
     int missing[MaxImagePlaces];
     for (int i = 0; i < places->Count; i++) {
-        FILE* file = OpenPath(places->Paths[i], "rb");
+        FILE* file = FileOpen(places->Paths[i], "rb");
         if (file == nullptr) {
             missing[i] = errno;
             continue;

@@ -5,7 +5,6 @@
 #define TAVOLIN_PLATFORM_H
 
 #include <stddef.h>
-#include <stdio.h>
 
 #include "glinc.h"
 
@@ -15,8 +14,5 @@ GLADapiproc GLEntryPoint(const char* name);
 // How many leading bytes of path name its root, the separator that ends
 // it included ("/", "C:/", "//server/share/"); 0 for a relative path.
 size_t PathRootLength(const char* path);
-
-// fopen for a path as this program spells paths (UTF-8 on Windows).
-FILE* OpenPath(const char* path, const char* mode);
 
 #endif

@@ -16,11 +16,6 @@ size_t PathRootLength(const char* path)
     return path[0] == '/' ? 1 : 0;
 }
 
-FILE* OpenPath(const char* path, const char* mode)
-{
-    return fopen(path, mode);
-}
-
 const char* ExecutablePath(char* path, size_t size)
 {
     ssize_t length = readlink("/proc/self/exe", path, size - 1);

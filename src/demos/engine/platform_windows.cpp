@@ -48,22 +48,6 @@ size_t PathRootLength(const char* path)
     return 0;
 }
 
-// The UTF-8 path as UTF-16, or false when it does not fit or is not UTF-8.
-static bool WidePath(const char* path, wchar_t* wide, int count)
-{
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, count) > 0;
-}
-
-FILE* OpenPath(const char* path, const char* mode)
-{
-    wchar_t widePath[MAX_PATH * 4];
-    wchar_t wideMode[8];
-    if (!WidePath(path, widePath, (int)(sizeof widePath / sizeof widePath[0])) ||
-        !WidePath(mode, wideMode, (int)(sizeof wideMode / sizeof wideMode[0])))
-        return fopen(path, mode);
-    return _wfopen(widePath, wideMode);
-}
-
 const char* ExecutablePath(char* path, size_t size)
 {
     static wchar_t wide[32768];  // the longest path Windows has
