@@ -3,7 +3,7 @@
 # whose name has a blank and letters outside ASCII, started from another
 # directory, on a private Xvfb: its console line, the keys e (the engine
 # in the information line, read off the window in freeglut's 8x13 font),
-# m (the style: the filled model turns to lines) and Esc (status 0); then,
+# m (the style: the lit model turns to unlit lines) and Esc (status 0); then,
 # with no image beside it, the message and status 1. glwatch cannot go into
 # a Windows process, so what was drawn is read from the window's pixels.
 # usage: demo.sh ENGINE_EXE REFLECT_RGB
@@ -18,7 +18,6 @@ WINDOW_WAIT=60
 STEP_WAIT=30
 CONSOLE_WAIT=30
 CONSOLE_LINE='^[0-9]+ frames in +[0-9]+\.[0-9]{3} seconds = +[0-9]+\.[0-9]{3} FPS'$'\r''?$'
-BACKGROUND='srgb(76,76,76)'
 
 windows_start window
 
@@ -88,13 +87,21 @@ check_text() {
     fail "$1: expected the information line /$2/, observed '$(shown_text "$1")'"
   fi
 }
-# The model's pixels: all but the background, above the line's band.
-model_pixels() {
-  convert "$WORK/$1.png[800x460+0+0]" -fill black -opaque "$BACKGROUND" -fill white +opaque black \
-    -format '%[fx:round(mean*w*h)]' info:
+# The model's pixels darker than the background in some channel, above
+# the line's band. Lit, the faces turned from the light are; unlit
+# wireframe lines blend their part's colour, brighter than the background
+# in every channel, with the background, and none are.
+dark_pixels() {
+  /usr/bin/python3 -c '
+import sys
+from PIL import Image
+picture = Image.open(sys.argv[1]).convert("RGB")
+width, height = picture.size
+pixels = picture.load()
+print(sum(1 for y in range(height - 30) for x in range(width) if min(pixels[x, y]) < 60))' "$WORK/$1.png"
 }
-fewer_than() {
-  snap "$1" && [ "$(model_pixels "$1")" -lt "$2" ]
+few_dark() {
+  snap "$1" && [ "$(dark_pixels "$1")" -le "$2" ]
 }
 
 # ---- the console line, the keys, Esc ----
@@ -105,27 +112,27 @@ if ! poll_until "$WINDOW_WAIT" demo_window_mapped; then
   finish
 fi
 WINDOW_ID=$(mapped_window '^OpenGL Engine Demo$')
+# With no window manager Wine gives its window the keyboard only once it
+# has been clicked: one left click, with no drag, turns nothing.
+xdotool mousemove --window "$WINDOW_ID" 400 250 click 1
 if wait_for_line "$WORK/stdout.txt" "$CONSOLE_WAIT" "$CONSOLE_LINE"; then
   ok "console line: $(grep -m 1 -E "$CONSOLE_LINE" "$WORK/stdout.txt" | tr -d '\r')"
 else
   fail "no console line in $CONSOLE_WAIT s: $(head -c 300 "$WORK/stdout.txt")"
 fi
 check_text v6 'V-6  [0-9]+ FPS  Immediate mode'
-shaded=$(model_pixels v6)
 engine_keys "$WINDOW_ID" e
 check_text inline4 'Inline-4  [0-9]+ FPS  Immediate mode'
-# Shaded, the Inline-4 covers some ten thousand pixels; its wireframe a
-# fraction of them.
-if snap inline4-shaded && filled=$(model_pixels inline4-shaded) && [ "$filled" -gt 5000 ]; then
+if snap inline4-shaded && shaded=$(dark_pixels inline4-shaded) && [ "$shaded" -ge 200 ]; then
   engine_keys "$WINDOW_ID" m
-  if poll_until "$STEP_WAIT" fewer_than wireframe $((filled / 2)); then
-    ok "m: the model turns to lines ($filled pixels shaded, $(model_pixels wireframe) in wireframe)"
+  if poll_until "$STEP_WAIT" few_dark wireframe $((shaded / 20)); then
+    ok "m: the model is drawn unlit ($shaded pixels darker than the background shaded, $(dark_pixels wireframe) after m)"
   else
-    fail "m: the model did not turn to lines ($filled pixels shaded, $(model_pixels wireframe) after m)"
+    fail "m: the model is still lit ($shaded pixels darker than the background shaded, $(dark_pixels wireframe) after m)"
   fi
   check_text wireframe-line 'Inline-4  [0-9]+ FPS  Immediate mode'
 else
-  fail "the shaded model covers too few pixels to tell its style: ${filled:-none} (the V-6: $shaded)"
+  fail "the shaded Inline-4 has too few shadowed pixels to tell its style from another: ${shaded:-none}"
 fi
 engine_keys "$WINDOW_ID" Escape
 wait_end 30
