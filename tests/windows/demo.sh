@@ -48,6 +48,7 @@ start() {
     >"$WORK/stdout.txt" 2>"$WORK/stderr.txt" &
   BACKGROUND_PID=$!
 }
+# shellcheck disable=SC2317  # run through poll_until
 ended() {
   ! kill -0 "$BACKGROUND_PID" 2>/dev/null
 }
@@ -74,6 +75,7 @@ shown_text() {
 }
 # text_is NAME PATTERN: a screenshot of the window, named NAME, whose
 # information line matches the extended regular expression, whole.
+# shellcheck disable=SC2317  # run through poll_until
 text_is() {
   local text
   text=$(shown_text "$1") && [[ $text =~ ^$2$ ]]
@@ -100,6 +102,7 @@ width, height = picture.size
 pixels = picture.load()
 print(sum(1 for y in range(height - 30) for x in range(width) if min(pixels[x, y]) < 60))' "$WORK/$1.png"
 }
+# shellcheck disable=SC2317  # run through poll_until
 few_dark() {
   snap "$1" && [ "$(dark_pixels "$1")" -le "$2" ]
 }
