@@ -64,7 +64,7 @@ needs() {
   done
 }
 
-# windows_start [window]: the script's prefix, with a private Xvfb for
+# windows_start window|console: the script's prefix, with a private Xvfb for
 # "window"; without it no display at all, so nothing draws by accident.
 windows_start() {
   if [ "${1:-}" = window ]; then

@@ -17,7 +17,7 @@ exe=$(realpath "$1")
 linux=$(realpath "$2")
 fixtures=$(realpath "$3")
 
-windows_start
+windows_start console
 # Wine hands the program its arguments decoded from the locale's charset.
 export LC_ALL=C.UTF-8
 
