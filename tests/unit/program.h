@@ -13,6 +13,7 @@
 
 #include "app.h"
 #include "recorder.h"
+#include "sgibytes.h"
 
 // A plain 2 by 1 RGB picture.
 inline void WriteTinyImage(const char* path)
@@ -30,14 +31,8 @@ inline void WriteTinyImage(const char* path)
 inline void EnterScratchDirectory(bool withImage)
 {
     static std::string dir;
-    if (dir.empty()) {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/tavolin-unit-XXXXXX";
-        char* made = mkdtemp(&pattern[0]);
-        if (made == nullptr)
-            return;
-        dir = made;
-    }
+    if (dir.empty())
+        dir = MakeScratchDir("tavolin-unit");
     if (chdir(dir.c_str()) != 0)
         return;
     if (withImage)
