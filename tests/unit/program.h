@@ -1,6 +1,8 @@
 // Runs the program's start-up against the recorder, from a scratch
-// directory that holds a tiny reflection image (the reader falls back to
-// the current directory when the installed image is absent).
+// directory that holds a tiny reflection image (the demo's search of its
+// places, places.cpp, ends with ./reflect.rgb when the installed image is
+// absent; the reader's own fallback to the current directory is never
+// reached, since the search opens each place by itself first).
 #ifndef TAVOLIN_TEST_PROGRAM_H
 #define TAVOLIN_TEST_PROGRAM_H
 
