@@ -35,5 +35,11 @@ if(MINGW)
   add_link_options(-static)
 endif()
 
+# M_PI and the like under -std=c++17, as glibc gives them. freeglut's
+# "atexit hack" renames glutInit and glutCreateWindow to inline wrappers,
+# which the unit tier's recording GLUT cannot define; it matters only for
+# a freeglut DLL built against another C runtime.
+add_compile_definitions(_USE_MATH_DEFINES GLUT_DISABLE_ATEXIT_HACK)
+
 # <GL/glu.h> with <windows.h> before it, for every file that includes it.
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/windows)

@@ -159,7 +159,8 @@ static RawImage* NewRawImage()
 }
 
 // The header and, for a run-length file, the row tables of raw->file,
-// read from its start; every refusal closes the file and frees the record.
+// which stands at its start; every refusal closes the file and frees the
+// record.
 static RawImage* ReadHeaderAndTables(RawImage* raw)
 {
     unsigned char header[12];

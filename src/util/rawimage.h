@@ -61,8 +61,8 @@ RawImage* RawImageOpenExact(const char* name);
 // directory is opened instead (the perror line, when neither opens, names
 // the name as given). The demo's image is loaded through this.
 RawImage* RawImageOpen(const char* name);
-// The same on a stream already open for reading ("rb"), read from its
-// start; the record takes the stream, which is closed on a refusal.
+// The same on a stream already open for reading ("rb") and standing at
+// its start; the record takes the stream, which is closed on a refusal.
 RawImage* RawImageOpenStream(FILE* file);
 
 // Bytes of one sample: 1, or 2 for big-endian 16-bit samples.

@@ -1,6 +1,10 @@
 // Where the reflection image is looked for and which place gives it: the
 // places listed for the executable's install prefix, each once, and the
 // load from the first that holds a file.
+// This is the demo's search, ending with the current directory. The
+// reader's own fallback to the current directory (RawImageOpen), its
+// contract with any caller, lies beneath it and is never reached from
+// here: each place is opened first, and only one that opens is loaded.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
