@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "app.h"
+#include "program.h"
+#include "recorder.h"
 
 static std::vector<std::string> Listed(const char* executable)
 {
@@ -53,4 +56,40 @@ TEST(ImagePlacesWindows, AnExecutableWithoutARootGivesNoPlaceBesideIt)
         EXPECT_EQ(std::string::npos, listed[1].find("engine.exe")) << listed[1];
         EXPECT_EQ("./reflect.rgb", listed[2]);
     }
+}
+
+// GoogleTest's regular expressions on Windows are its simple ones, in
+// which these are the characters to escape.
+static std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (char ch : text) {
+        if (strchr("\\^$.|?*+()[]{}", ch) != nullptr)
+            out += '\\';
+        out += ch;
+    }
+    return out;
+}
+
+TEST(ImagePlacesWindowsDeathTest, StartUpNamesEveryPlaceItTriedBeforeItEnds)
+{
+    // This binary's folder, through the ANSI call (the demo asks the wide
+    // one); the build tree's path is plain ASCII.
+    char module[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameA(nullptr, module, sizeof module);
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, (DWORD)sizeof module);
+    std::string folder(module, length);
+    for (char& ch : folder)
+        if (ch == '\\')
+            ch = '/';
+    folder = folder.substr(0, folder.rfind('/'));
+
+    rec::Reset();
+    EnterScratchDirectory(false);
+    std::string pattern;
+    for (const std::string& place : { std::string("/usr/local/share/tavolin/reflect.rgb"), folder + "/reflect.rgb",
+                                      std::string("./reflect.rgb") })
+        pattern += Escaped(place + ": No such file or directory\n");
+    EXPECT_EXIT(RunStartUp(), testing::ExitedWithCode(1), pattern + "File not found");
 }
