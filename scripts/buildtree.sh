@@ -43,7 +43,8 @@ EOF
 
 # tree_has_target DIR NAME: DIR's build system has the target NAME.
 tree_has_target() {
-  tree_targets "$1" | grep -qx -- "$2"
+  local names
+  names=$(tree_targets "$1") && grep -qx -- "$2" <<<"$names"
 }
 
 # tree_setting DIR NAME: the value of NAME in DIR's cache (empty when it
