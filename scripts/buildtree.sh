@@ -3,6 +3,8 @@
 # configured once and then kept as its user left it, and the targets it
 # defines, read from what CMake itself records there (the code model of
 # its file API), so the answer is the same under every generator.
+# shellcheck source=scripts/python.sh
+source "$(dirname "${BASH_SOURCE[0]}")/python.sh"
 
 # tree_configure SOURCE DIR LOG: configures DIR from SOURCE when it has no
 # cache yet (CMakeLists.txt gives a new tree the Release build type), and
@@ -24,7 +26,7 @@ tree_configure() {
 # tree_targets DIR: the names of the targets DIR's build system has, one a
 # line, from the newest reply of CMake's file API.
 tree_targets() {
-  /usr/bin/python3 - "$1/.cmake/api/v1/reply" <<'EOF'
+  "$PYTHON" - "$1/.cmake/api/v1/reply" <<'EOF'
 import glob, json, os, sys
 reply = sys.argv[1]
 indexes = sorted(glob.glob(os.path.join(reply, "index-*.json")))
