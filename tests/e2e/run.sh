@@ -3,8 +3,9 @@
 # configures the way a user might (Debug, no tests): its options, a run
 # that fails (no old screenshot left behind), `--keys a` (the animation
 # stopped, so no console line comes: the screenshot is the frame after
-# the key), what it builds and what it leaves of the tree's settings, and
-# a build that fails. Each ./run has no DISPLAY and starts its own Xvfb.
+# the key), what it builds and what it leaves of the tree's settings,
+# --keys in a tree without glwatch, and a build that fails. Each ./run
+# has no DISPLAY and starts its own Xvfb.
 # Usage: run.sh SOURCE_DIR
 # shellcheck source=../support/lib.sh
 source "$(dirname "$0")/../support/lib.sh"
@@ -81,6 +82,22 @@ if [ -s "$TREE/engine.png" ] && cp "$TREE/engine.png" "$WORK/stopped.png"; then
   check_cmp "the screenshot shows the model" "$(foreground stopped "$(model_region stopped)")" gt 10000
 else
   fail "--keys a left no screenshot"
+fi
+
+# A tree without the extras has no glwatch to tell a frame after the
+# keys: --keys is refused before anything is built.
+if cmake -S "$SOURCE" -B "$WORK/bare" -DENGINE_EXTRAS=OFF -DBUILD_TESTING=OFF >"$WORK/configure.txt" 2>&1; then
+  run_case no_extras --build-dir "$WORK/bare" --keys a
+  check_eq "--keys without the extras: status" 2 "$STATUS"
+  if grep -q "configured with -DENGINE_EXTRAS=OFF: it has no glwatch" "$WORK/no_extras.err"; then
+    echo "ok   --keys without the extras says why"
+  else
+    fail "--keys without the extras does not say why: $(cat "$WORK/no_extras.err")"
+  fi
+  [ -e "$WORK/bare/engine" ] && fail "--keys without the extras built the demo"
+else
+  cat "$WORK/configure.txt"
+  fail "the tree without the extras could not be configured"
 fi
 
 # A build that fails shows its errors: here a compiler option the
