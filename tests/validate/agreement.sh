@@ -27,7 +27,7 @@ start_xvfb || exit 1
   { cat "$dir/errors.txt"; echo "the window's frame grabber failed"; exit 1; }
 stop_xvfb
 
-"$PYTHON" - "$top/validation/compare.py" "$dir" <<'PY'
+"$PYTHON" - "$top/validation/compare" "$dir" <<'PY'
 import os
 import subprocess
 import sys
