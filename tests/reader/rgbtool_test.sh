@@ -4,6 +4,8 @@
 # sgitopnm, pamtopnm, pamchannel; ImageMagick's convert).
 # usage: rgbtool_test.sh RGBTOOL FIXTURE_DIR REFLECT_IMAGE
 set -u
+# shellcheck source=../../scripts/python.sh
+. "$(dirname "$0")/../../scripts/python.sh"
 tool=$1
 fixtures=$2
 reflect=$3
@@ -208,7 +210,7 @@ expect 1 "decode over an existing file" "$tool" decode "$work/broken.rgb" "$work
 # the allocator's rounding), and stays far below either picture. Outputs are
 # read in pieces, so this script's own peak (which a child inherits when it
 # starts) stays small.
-/usr/bin/python3 - "$tool" "$work" <<'EOF' || fail "streaming decode of shared rows"
+"$PYTHON" - "$tool" "$work" <<'EOF' || fail "streaming decode of shared rows"
 import os, resource, struct, subprocess, sys
 tool, work = sys.argv[1:3]
 x, z = 65535, 3

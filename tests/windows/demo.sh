@@ -71,7 +71,7 @@ snap() {
   engine_screenshot "$WINDOW_ID" "$WORK/$1.png" 2>/dev/null
 }
 shown_text() {
-  snap "$1" && /usr/bin/python3 "$INFOLINE" "$WORK/$1.png"
+  snap "$1" && "$PYTHON" "$INFOLINE" "$WORK/$1.png"
 }
 # text_is NAME PATTERN: a screenshot of the window, named NAME, whose
 # information line matches the extended regular expression, whole.
@@ -94,7 +94,7 @@ check_text() {
 # wireframe lines blend their part's colour, brighter than the background
 # in every channel, with the background, and none are.
 dark_pixels() {
-  /usr/bin/python3 -c '
+  "$PYTHON" -c '
 import sys
 from PIL import Image
 picture = Image.open(sys.argv[1]).convert("RGB")

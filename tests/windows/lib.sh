@@ -13,6 +13,8 @@ source "$TOP/scripts/xvfb.sh"
 source "$TOP/scripts/drive.sh"
 # shellcheck source=../../scripts/wine.sh
 source "$TOP/scripts/wine.sh"
+# shellcheck source=../../scripts/python.sh
+source "$TOP/scripts/python.sh"
 
 SKIP_STATUS=77
 WORK=$(mktemp -d)

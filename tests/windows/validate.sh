@@ -8,6 +8,8 @@
 set -uo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 WINDOWS_BUILD_DIR LINUX_BUILD_DIR OUT_DIR" >&2; exit 2; }
 top=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=../../scripts/python.sh
+source "$top/scripts/python.sh"
 windows_build=$1
 linux_build=$2
 out=$3
@@ -21,7 +23,7 @@ if ! "$top/validate" --renderer llvmpipe --xvfb --build-dir "$linux_build" --out
   echo "FAIL the Linux build's frames do not hold on llvmpipe here: nothing to hold the Windows ones to"
   exit 1
 fi
-/usr/bin/python3 - "$out/linux" "$out/wine" <<'PYTHON'
+"$PYTHON" - "$out/linux" "$out/wine" <<'PYTHON'
 import glob, os, sys
 import numpy
 from PIL import Image
