@@ -13,16 +13,15 @@
 
 FILE* FileOpen(const char* name, const char* mode)
 {
-    wchar_t* wideName = WideFromUtf8(name);
-    wchar_t* wideMode = WideFromUtf8(mode);
-    FILE* file = nullptr;
-    if (wideName != nullptr && wideMode != nullptr)
-        file = _wfopen(wideName, wideMode);
-    int saved = errno;
-    free(wideName);
-    free(wideMode);
-    errno = saved;
-    return file;
+    wchar_t wideName[WidePathRoom];
+    wchar_t wideMode[8];
+    if (!WidePath(name, wideName))
+        return nullptr;
+    int k = 0;
+    for (; mode[k] != '\0' && k < 7; k++)
+        wideMode[k] = (wchar_t)(unsigned char)mode[k];
+    wideMode[k] = L'\0';
+    return _wfopen(wideName, wideMode);
 }
 
 // long is 32 bits here; the 64-bit calls see files past 2 GiB.
@@ -95,14 +94,12 @@ const char* PathLastName(const char* name)
 
 int PathIsDirectory(const char* name)
 {
-    wchar_t* wide = WideFromUtf8(name);
-    if (wide == nullptr)
+    wchar_t wide[WidePathRoom];
+    if (!WidePath(name, wide))
         return -1;
     DWORD attributes = GetFileAttributesW(wide);
-    DWORD error = GetLastError();
-    free(wide);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        errno = ErrnoFromWindows(error);
+        errno = ErrnoFromWindows(GetLastError());
         return -1;
     }
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0;

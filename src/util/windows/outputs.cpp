@@ -54,20 +54,17 @@ OutputKind OutputOpen(const char* name, FILE** stream, char** target)
 {
     *stream = nullptr;
     *target = nullptr;
-    wchar_t* wide = WideFromUtf8(name);
-    if (wide == nullptr)
+    wchar_t wide[WidePathRoom];
+    if (!WidePath(name, wide))
         return OutputFailed;
     DWORD attributes = GetFileAttributesW(wide);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        free(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return OutputDirectory;
-    }
     // Opening what is there, without truncating it, is the one way to
     // learn whether it is a file on disk; NUL answers to any folder.
     HANDLE handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD error = GetLastError();
-    free(wide);
     if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
         *stream = StreamOfHandle(handle);
         return *stream == nullptr ? OutputFailed : OutputStream;
@@ -98,13 +95,16 @@ FILE* OutputCreateTemporary(const char* target, char** temporary)
     unsigned seed = (unsigned)GetCurrentProcessId() * 2654435761u ^ (unsigned)GetTickCount();
     for (int attempt = 0; attempt < 100; attempt++) {
         snprintf(name, length + 16, "%s.%06x", target, (seed + (unsigned)attempt * 40503u) & 0xFFFFFF);
-        wchar_t* wide = WideFromUtf8(name);
-        if (wide == nullptr)
-            break;
+        wchar_t wide[WidePathRoom];
+        if (!WidePath(name, wide)) {
+            int saved = errno;
+            free(name);
+            errno = saved;
+            return nullptr;
+        }
         HANDLE handle =
             CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD error = GetLastError();
-        free(wide);
         if (handle != INVALID_HANDLE_VALUE) {
             FILE* file = StreamOfHandle(handle);
             if (file == nullptr) {
@@ -130,21 +130,19 @@ FILE* OutputCreateTemporary(const char* target, char** temporary)
 
 bool OutputReplace(const char* temporary, const char* target)
 {
-    wchar_t* from = WideFromUtf8(temporary);
-    wchar_t* to = WideFromUtf8(target);
-    bool ok = from != nullptr && to != nullptr && MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
-    DWORD error = GetLastError();
-    free(from);
-    free(to);
-    if (!ok)
-        errno = ErrnoFromWindows(error);
-    return ok;
+    wchar_t from[WidePathRoom];
+    wchar_t to[WidePathRoom];
+    if (!WidePath(temporary, from) || !WidePath(target, to))
+        return false;
+    if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != 0)
+        return true;
+    errno = ErrnoFromWindows(GetLastError());
+    return false;
 }
 
 void OutputRemove(const char* temporary)
 {
-    wchar_t* wide = WideFromUtf8(temporary);
-    if (wide != nullptr)
+    wchar_t wide[WidePathRoom];
+    if (WidePath(temporary, wide))
         DeleteFileW(wide);
-    free(wide);
 }

@@ -5,20 +5,12 @@
 #include <stdlib.h>
 #include <windows.h>
 
-wchar_t* WideFromUtf8(const char* text)
+bool WidePath(const char* text, wchar_t* out)
 {
-    int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-    if (length <= 0) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    wchar_t* wide = (wchar_t*)malloc(sizeof(wchar_t) * (size_t)length);
-    if (wide == nullptr) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, length);
-    return wide;
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, out, WidePathRoom) > 0)
+        return true;
+    errno = GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ENAMETOOLONG : EINVAL;
+    return false;
 }
 
 char* Utf8FromWide(const wchar_t* text)

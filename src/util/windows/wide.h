@@ -6,8 +6,17 @@
 
 #include <wchar.h>
 
-// Newly allocated; null, with errno set, for text that is not UTF-8 (or no memory).
-wchar_t* WideFromUtf8(const char* text);
+// Room for any Windows path, in UTF-16 units with its terminator.
+const int WidePathRoom = 32768;
+
+// Converts a UTF-8 name into out, of WidePathRoom units, without asking
+// for memory: the reader's tests count every allocation it makes, and a
+// name is converted at each open. False, with errno set, for text that is
+// not UTF-8 or too long.
+bool WidePath(const char* text, wchar_t* out);
+
+// Newly allocated; null, with errno set, for text that is not UTF-16 (or
+// no memory).
 char* Utf8FromWide(const wchar_t* text);
 
 int ErrnoFromWindows(unsigned long error);
