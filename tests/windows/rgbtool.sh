@@ -93,10 +93,10 @@ for picture in in/*.ppm; do
     "$linux" encode "$picture" "linux/$name.$mode.rgb" "${option[@]}" 2>/dev/null || continue
     n=$((n + 1))
     "$WINE" ./rgbtool.exe encode "$(name_as "$n" "$picture")" "$(name_as $((n + 3)) "windows/$name.$mode.rgb")" \
-      "${option[@]}" 2>"$WORK/err" || fail "encode $name ($mode) into a file: $(head -c 200 "$WORK/err")"
+      "${option[@]}" 2>"$WORK/err" || fail "encode $name ($mode) into a file: status $? ($(head -c 200 "$WORK/err"))"
     same "encode $name ($mode) into a file" "linux/$name.$mode.rgb" "windows/$name.$mode.rgb"
     "$WINE" ./rgbtool.exe encode "$(name_as $((n + 1)) "$picture")" - "${option[@]}" >"windows/$name.$mode.out" \
-      2>"$WORK/err" || fail "encode $name ($mode) to -: $(head -c 200 "$WORK/err")"
+      2>"$WORK/err" || fail "encode $name ($mode) to -: status $? ($(head -c 200 "$WORK/err"))"
     same "encode $name ($mode) to -" "linux/$name.$mode.rgb" "windows/$name.$mode.out"
   done
 done
