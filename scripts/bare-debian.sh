@@ -140,15 +140,17 @@ EOF
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null
 
+# Where the tree goes inside, as a user's checkout would be.
+inside=/usr/src/tavolin
 say "putting in the tree: $source_arg"
-mkdir -p "$root/root/tavolin" || exit 1
+mkdir -p "$root$inside" || exit 1
 if [ -d "$source_arg" ]; then
   tar -C "$source_arg" -cf - --exclude=./.git --exclude='./build*' --exclude=./bare-debian-logs . |
-    tar -C "$root/root/tavolin" -xf - || exit 1
+    tar -C "$root$inside" -xf - || exit 1
 else
-  git -C "$here" archive --format=tar "$source_arg" | tar -C "$root/root/tavolin" -xf - || exit 1
+  git -C "$here" archive --format=tar "$source_arg" | tar -C "$root$inside" -xf - || exit 1
 fi
-[ -x "$root/root/tavolin/test" ] || { echo "$0: no ./test in $source_arg" >&2; exit 1; }
+[ -x "$root$inside/test" ] || { echo "$0: no ./test in $source_arg" >&2; exit 1; }
 
 # What the tests need of a running system, and no more: a private /dev
 # with the usual nodes (not the machine's own), its own pseudo-terminals,
@@ -175,14 +177,15 @@ mount --bind "$cache/archives" "$root/var/cache/apt/archives" || exit 1
 
 say "./test ${test_args[*]} inside, as root, no DISPLAY, no standard input"
 test_start=$(date +%s)
+# shellcheck disable=SC2016  # expanded by the shell inside
 chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  /bin/bash -c 'cd /root/tavolin && exec ./test "$@"' test "${test_args[@]}" </dev/null 2>&1 | tee -a "$log"
+  /bin/bash -c 'cd "$0" && exec ./test "$@"' "$inside" "${test_args[@]}" </dev/null 2>&1 | tee -a "$log"
 status=${PIPESTATUS[0]}
 end=$(date +%s)
 
 rm -rf "$logs/test-logs" "$logs/LastTest.log"
-cp -r "$root/root/tavolin/build/test-logs" "$logs/" 2>/dev/null
-cp "$root/root/tavolin/build/Testing/Temporary/LastTest.log" "$logs/" 2>/dev/null
+cp -r "$root$inside/build/test-logs" "$logs/" 2>/dev/null
+cp "$root$inside/build/Testing/Temporary/LastTest.log" "$logs/" 2>/dev/null
 say "./test ended with status $status after $((end - test_start)) s ($((end - start)) s in all); logs in $logs"
 exit "$status"
