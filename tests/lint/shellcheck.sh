@@ -33,7 +33,9 @@ done < <(find . \( -name .git -o -type d -exec test -e '{}/CMakeCache.txt' ';' \
            -o -type f -print0 | sort -z)
 
 # This script is one of them: finding none means the search is broken.
-if [ "${#scripts[@]}" -eq 0 ] || ! printf '%s\n' "${scripts[@]}" | grep -qx 'tests/lint/shellcheck.sh'; then
+# grep reads all of the list (no -q): one that stopped at the match could
+# end the printf before it has written the rest, failing the pipe.
+if [ "${#scripts[@]}" -eq 0 ] || ! printf '%s\n' "${scripts[@]}" | grep -x 'tests/lint/shellcheck.sh' >/dev/null; then
   echo "FAIL the search found ${#scripts[@]} scripts, and not this one"
   exit 1
 fi
