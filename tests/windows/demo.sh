@@ -11,6 +11,10 @@
 source "$(dirname "$0")/lib.sh"
 [ $# -eq 2 ] || { echo "usage: $0 ENGINE_EXE REFLECT_RGB" >&2; exit 2; }
 needs "$1" "$2"
+# Wine turns the folder "Sans imàge" into the program's paths, and what it
+# prints back into bytes, through the locale's charset: a machine with no
+# locale set (a bare Debian's root) would mangle the "à".
+export LC_ALL=C.UTF-8
 engine_exe=$(realpath "$1")
 reflect=$(realpath "$2")
 INFOLINE=$TOP/tests/windows/infoline.py
