@@ -138,6 +138,9 @@ EOF
   tar -cpf "$pristine.part" -C "$root" --numeric-owner . && mv "$pristine.part" "$pristine" || exit 1
   say "kept the pristine chroot as $pristine"
 fi
+# The chroot's root as a system's is (mktemp made it private), so apt's
+# own user reaches its lists and downloads.
+chmod 755 "$root" || exit 1
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null
 
 # Where the tree goes inside, as a user's checkout would be.
