@@ -25,7 +25,7 @@ start_xvfb || exit 1
   { cat "$dir/errors.txt"; echo "the window's frame grabber failed"; exit 1; }
 stop_xvfb
 
-/usr/bin/python3 - "$top/validation/compare.py" "$dir" <<'PY'
+/usr/bin/python3 - "$top/validation/compare" "$dir" <<'PY'
 import os
 import subprocess
 import sys

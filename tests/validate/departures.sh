@@ -186,11 +186,12 @@ if [ "$(wc -l <"$work/verdicts")" -ne 50 ]; then
   echo "departures: the JUnit file holds $(wc -l <"$work/verdicts") frames, not 50"
   exit 1
 fi
-# The diagnosis (the lines after the table) names the fault's feature, and
-# no other group's (diagnosis_names.py).
+# The diagnosis (its lines, each "- " and continued on lines indented by
+# two spaces) names the fault's feature, and no other group's
+# (diagnosis_names.py).
 if [ -n "$words" ]; then
-  said=$(sed -n '/^What the failing frames share/,$p' "$work/log" | grep '^- ')
-  if ! verdict_of_words=$(/usr/bin/python3 "$(dirname "$0")/diagnosis_names.py" "$top/validation/compare.py" \
+  said=$(sed -n '/^What the failing frames share/,$p' "$work/log")
+  if ! verdict_of_words=$(/usr/bin/python3 "$(dirname "$0")/diagnosis_names.py" "$top/validation" \
                            "$words" "$said" 2>&1); then
     echo "departures: the diagnosis of $what on $renderer does not name \"$words\" alone:"
     echo "$verdict_of_words"

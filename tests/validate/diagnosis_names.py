@@ -4,18 +4,34 @@ words say, and no other: the feature each line names must be one the
 comparer can name, and the narrowest of those holding the words (of one of
 the alternatives, separated by "/"), so that "lighting" refuses "lighting
 without texture" and every other group's feature.
-Usage: diagnosis_names.py PATH/TO/compare.py WORDS LINES
+Usage: diagnosis_names.py PATH/TO/validation WORDS LINES
 prints the feature named, or the line and why it is refused (status 1).
+LINES is ./validate's output from the diagnosis on: each line of the
+diagnosis starts with "- ", and the report continues a long one on lines
+indented by two spaces.
 """
-import importlib.util
 import sys
 
 
 def load(path):
-    found = importlib.util.spec_from_file_location("compare", path)
-    compare = importlib.util.module_from_spec(found)
-    found.loader.exec_module(compare)
+    """The comparer's package, from the folder that holds it."""
+    sys.path.insert(0, path)
+    import compare
     return compare
+
+
+def diagnosis_lines(text):
+    """Each line of the diagnosis whole, its continuation lines joined to
+    it (the report breaks lines between words, at one space)."""
+    lines = []
+    for line in text.splitlines():
+        if line.startswith("- "):
+            lines.append(line)
+        elif line.startswith("  ") and not line.startswith("   ") and lines:
+            lines[-1] += " " + line[2:]
+        elif lines:
+            break
+    return lines
 
 
 def named_feature(compare, line):
@@ -40,7 +56,7 @@ def right_features(compare, words):
 def refusal(compare, words, text):
     """None when every diagnosis line of text names a right feature, else
     why not."""
-    lines = [line for line in text.splitlines() if line.startswith("- ")]
+    lines = diagnosis_lines(text)
     if not lines:
         return "(no diagnosis)"
     right = right_features(compare, words)
@@ -58,8 +74,7 @@ def main(argv):
     if why is not None:
         print(why)
         return 1
-    print(" / ".join(dict.fromkeys(named_feature(compare, line) for line in argv[3].splitlines()
-                                   if line.startswith("- "))))
+    print(" / ".join(dict.fromkeys(named_feature(compare, line) for line in diagnosis_lines(argv[3]))))
     return 0
 
 

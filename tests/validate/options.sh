@@ -36,7 +36,7 @@ if ! "$validate" --help >"$out/help" 2>&1; then
   echo "--help failed"
   failed=1
 fi
-for option in --renderer --headless --xvfb --out --expected --build-dir --keep-frames --update-references \
+for option in --renderer --headless --xvfb --out --expected --build-dir --keep-frames --update-references --table \
   --junit --simulate --help; do
   grep -qF -- "$option" "$out/help" || { echo "--help does not name $option"; failed=1; }
 done

@@ -1,0 +1,81 @@
+"""Comparing every frame: the cases spread over processes (a case's two
+frames share its reference), each failing frame's pictures written out."""
+import os
+
+import numpy as np
+from PIL import Image
+
+from .frames import load, wireframe
+from .measures import measure
+from .report import difference_image
+
+
+def compare_case(job):
+    """The rows of one case's frames (both modes share its reference, whose
+    own data is worked out once), and the failing frames' pictures."""
+    case, frames, references, out = job
+    reference_path = os.path.join(references, case + ".png")
+    ref = {"picture": load(reference_path)} if os.path.exists(reference_path) else None
+    parts_path = os.path.join(references, case + ".parts.png")
+    if ref is not None and os.path.exists(parts_path):
+        ref["parts"] = load(parts_path)
+    rows = []
+    for mode, path, fields in frames:
+        row = {"case": case, "mode": mode, "fields": fields, "figures": None, "failed": [], "signs": set(),
+               "black": False}
+        rows.append(row)
+        if ref is None:
+            row["verdict"] = "no reference"
+            continue
+        frame = load(path)
+        if frame.shape != ref["picture"].shape:
+            row["verdict"] = "wrong size"
+            continue
+        row["black"] = not frame.any()
+        text = parts = None
+        where = os.path.dirname(path)
+        if fields.get("text_mask") and os.path.exists(os.path.join(where, fields["text_mask"])):
+            with Image.open(os.path.join(where, fields["text_mask"])) as image:
+                text = np.asarray(image.convert("L")) == 255
+        if fields.get("parts_map") and os.path.exists(os.path.join(where, fields["parts_map"])):
+            parts = load(os.path.join(where, fields["parts_map"]))
+        if text is None or text.shape != frame.shape[:2]:
+            fields = {k: v for k, v in fields.items() if k != "text_mask"}
+            text = None
+        if parts is None or parts.shape != frame.shape or "parts" not in ref or not fields.get("parts"):
+            fields = {k: v for k, v in fields.items() if k != "parts_map"}
+            parts = None
+        figures, failed, judged, marks, signs = measure(fields, frame, ref, text, parts)
+        row.update(figures=figures, failed=failed, signs=signs, verdict="FAILS" if failed else "holds")
+        if failed and out:
+            stem = os.path.join(out, f"{case}.{mode}")
+            Image.fromarray(judged.astype(np.uint8)).save(stem + ".frame.png")
+            Image.fromarray(ref["picture"].astype(np.uint8)).save(stem + ".reference.png")
+            difference_image(judged, ref["picture"], marks).save(stem + ".difference.png")
+    return rows
+
+
+def usable_cpus():
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:
+        return os.cpu_count() or 1
+
+
+def measure_all(frames, references, out, jobs):
+    """Every frame's row, in the order drawn; the cases spread over jobs
+    processes."""
+    by_case = {}
+    for case, mode, path, fields in frames:
+        by_case.setdefault(case, []).append((mode, path, fields))
+    # The wireframe cases, the costliest, first: the others fill in after.
+    work = sorted(((case, listed, references, out) for case, listed in by_case.items()),
+                  key=lambda w: not wireframe(w[1][0][2]))
+    if jobs > 1 and len(work) > 1:
+        import multiprocessing
+        with multiprocessing.get_context("fork").Pool(min(jobs, len(work))) as pool:
+            done = pool.map(compare_case, work, chunksize=1)
+    else:
+        done = [compare_case(w) for w in work]
+    found = {(r["case"], r["mode"]): r for rows in done for r in rows}
+    return [found[(case, mode)] for case, mode, _, _ in frames]
