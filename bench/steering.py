@@ -8,6 +8,8 @@ from the information line, the mode also from the lists called; "?" for
 what cannot be told. Nothing here needs a display: the demo is reached
 through the functions drive_to is given.
 """
+import functools
+import re
 import time
 from typing import NamedTuple, Optional
 
@@ -37,18 +39,28 @@ class Steering(NamedTuple):
     engines: list  # as the information line names them
     styles: list
     modes: list  # immediate mode first, as the demo starts
-    mode_texts: dict  # mode -> the information line's last words for it
+    mode_texts: dict  # mode -> the information line's words for it
+    info_format: str  # the information line's printf format: engine, rate, mode's words
+    style_states: dict  # (lighting, texgen, lines), as glwatch sees them at a swap -> style
 
 
 def steering_of(table):
     """From democases' JSON."""
+    info = table["info_line"]
+    # What each style turns on shows in glwatch's fields: lighting; the
+    # texture's generation, which only reflection mapping turns on; lines.
+    states = {(int(s["lit"]), int(s["reflection_mapped"]), int(s["wireframe"])): s["style"]
+              for s in table["style_states"]}
     return Steering(engines=[e["name"] for e in table["engines"]], styles=list(table["styles"]),
-                    modes=list(table["modes"]),
-                    mode_texts={table["modes"][0]: "Immediate mode", table["modes"][1]: "Display Lists"})
+                    modes=list(table["modes"]), mode_texts={m: info[m] for m in table["modes"]},
+                    info_format=info["format"], style_states=states)
 
 
-# The styles' state: lit; unlit in lines; lit with sphere-mapped texture.
-_STYLE_STATE = [(1, 0, 0), (0, 0, 1), (1, 1, 0)]
+@functools.lru_cache(maxsize=None)
+def info_line_pattern(info_format):
+    """The information line's format as a regular expression, a group for each of its fields."""
+    pieces = re.split(r"(%s|%d)", info_format)
+    return re.compile("".join({"%s": "(.+?)", "%d": "([0-9]+)"}.get(p, re.escape(p)) for p in pieces))
 
 
 def shown_of(frame, steer: Steering) -> Shown:
@@ -56,18 +68,17 @@ def shown_of(frame, steer: Steering) -> Shown:
     if frame is None:
         # No block pass seen is the block off, as for any frame.
         return Shown(UNKNOWN, UNKNOWN, "off", UNKNOWN, 0)
-    state = (frame.lighting, frame.texgen, frame.lines)
-    style = steer.styles[_STYLE_STATE.index(state)] if state in _STYLE_STATE else UNKNOWN
+    style = steer.style_states.get((frame.lighting, frame.texgen, frame.lines), UNKNOWN)
     block = "on" if frame.depth_offs > 0 else "off"
-    # "V-6  87 FPS  Immediate mode"; the mode named must be the one drawn.
-    engine = frame.text.split("  ", 1)[0]
-    if engine not in steer.engines:
-        engine = UNKNOWN
+    # The engine's name, the rate and the mode's words; the mode named must be the one drawn.
+    line = info_line_pattern(steer.info_format).fullmatch(frame.text)
+    name, _, words = line.groups() if line else (UNKNOWN, 0, UNKNOWN)
+    engine = name if name in steer.engines else UNKNOWN
     immediate, lists = steer.modes
     mode = UNKNOWN
-    if frame.text.endswith("  " + steer.mode_texts[lists]) and frame.call_lists > 0:
+    if words == steer.mode_texts[lists] and frame.call_lists > 0:
         mode = lists
-    elif frame.text.endswith("  " + steer.mode_texts[immediate]) and frame.call_lists == 0:
+    elif words == steer.mode_texts[immediate] and frame.call_lists == 0:
         mode = immediate
     return Shown(engine, style, block, mode, frame.events_at_swap)
 

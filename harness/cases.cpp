@@ -4,8 +4,6 @@
 
 #include <stdio.h>
 
-#include "app.h"
-
 const char* const EngineIds[EngineCount] = { "v6", "inline4", "boxer6" };
 const char* const StyleIds[RenderStyleCount] = { "shaded", "wireframe", "reflection" };
 const char* const ModeIds[ModeCount] = { "immediate", "lists" };
@@ -14,45 +12,51 @@ const char* const ViewIds[ViewCount] = { "initial" };
 // Two crank angles that are neither symmetric nor multiples of a throw
 // spacing, so a part drawn at the wrong angle lands somewhere else.
 const DemoCase FrameCases[] = {
-    { "v6-shaded-20", 0, 0, false, false, 20.0f, 0, true },
-    { "v6-shaded-245", 0, 0, false, false, 245.0f, 0, true },
-    { "v6-wireframe-20", 0, 1, false, false, 20.0f, 0, true },
-    { "v6-wireframe-245", 0, 1, false, false, 245.0f, 0, true },
-    { "v6-reflection-20", 0, 2, false, false, 20.0f, 0, true },
-    { "v6-reflection-245", 0, 2, false, false, 245.0f, 0, true },
-    { "inline4-shaded-20", 1, 0, false, false, 20.0f, 0, true },
-    { "inline4-shaded-245", 1, 0, false, false, 245.0f, 0, true },
-    { "inline4-wireframe-20", 1, 1, false, false, 20.0f, 0, true },
-    { "inline4-wireframe-245", 1, 1, false, false, 245.0f, 0, true },
-    { "inline4-reflection-20", 1, 2, false, false, 20.0f, 0, true },
-    { "inline4-reflection-245", 1, 2, false, false, 245.0f, 0, true },
-    { "boxer6-shaded-20", 2, 0, false, false, 20.0f, 0, true },
-    { "boxer6-shaded-245", 2, 0, false, false, 245.0f, 0, true },
-    { "boxer6-wireframe-20", 2, 1, false, false, 20.0f, 0, true },
-    { "boxer6-wireframe-245", 2, 1, false, false, 245.0f, 0, true },
-    { "boxer6-reflection-20", 2, 2, false, false, 20.0f, 0, true },
-    { "boxer6-reflection-245", 2, 2, false, false, 245.0f, 0, true },
+    { "v6-shaded-20", 0, StyleShaded, false, false, 20.0f, ViewInitial, true },
+    { "v6-shaded-245", 0, StyleShaded, false, false, 245.0f, ViewInitial, true },
+    { "v6-wireframe-20", 0, StyleWireframe, false, false, 20.0f, ViewInitial, true },
+    { "v6-wireframe-245", 0, StyleWireframe, false, false, 245.0f, ViewInitial, true },
+    { "v6-reflection-20", 0, StyleReflectionMapped, false, false, 20.0f, ViewInitial, true },
+    { "v6-reflection-245", 0, StyleReflectionMapped, false, false, 245.0f, ViewInitial, true },
+    { "inline4-shaded-20", 1, StyleShaded, false, false, 20.0f, ViewInitial, true },
+    { "inline4-shaded-245", 1, StyleShaded, false, false, 245.0f, ViewInitial, true },
+    { "inline4-wireframe-20", 1, StyleWireframe, false, false, 20.0f, ViewInitial, true },
+    { "inline4-wireframe-245", 1, StyleWireframe, false, false, 245.0f, ViewInitial, true },
+    { "inline4-reflection-20", 1, StyleReflectionMapped, false, false, 20.0f, ViewInitial, true },
+    { "inline4-reflection-245", 1, StyleReflectionMapped, false, false, 245.0f, ViewInitial, true },
+    { "boxer6-shaded-20", 2, StyleShaded, false, false, 20.0f, ViewInitial, true },
+    { "boxer6-shaded-245", 2, StyleShaded, false, false, 245.0f, ViewInitial, true },
+    { "boxer6-wireframe-20", 2, StyleWireframe, false, false, 20.0f, ViewInitial, true },
+    { "boxer6-wireframe-245", 2, StyleWireframe, false, false, 245.0f, ViewInitial, true },
+    { "boxer6-reflection-20", 2, StyleReflectionMapped, false, false, 20.0f, ViewInitial, true },
+    { "boxer6-reflection-245", 2, StyleReflectionMapped, false, false, 245.0f, ViewInitial, true },
     // The block: translucent, culled, without depth writes; in the
     // wireframe style its blending was already on.
-    { "v6-shaded-block", 0, 0, true, false, 110.0f, 0, true },
-    { "inline4-shaded-block", 1, 0, true, false, 110.0f, 0, true },
-    { "boxer6-shaded-block", 2, 0, true, false, 110.0f, 0, true },
-    { "v6-wireframe-block", 0, 1, true, false, 110.0f, 0, true },
+    { "v6-shaded-block", 0, StyleShaded, true, false, 110.0f, ViewInitial, true },
+    { "inline4-shaded-block", 1, StyleShaded, true, false, 110.0f, ViewInitial, true },
+    { "boxer6-shaded-block", 2, StyleShaded, true, false, 110.0f, ViewInitial, true },
+    { "v6-wireframe-block", 0, StyleWireframe, true, false, 110.0f, ViewInitial, true },
     // The box: unlit lines and walls, in the wireframe style at its own
     // line width of 1.0, and behind a reflection-mapped engine in its block.
-    { "v6-shaded-box", 0, 0, false, true, 70.0f, 0, true },
-    { "inline4-wireframe-box", 1, 1, false, true, 70.0f, 0, true },
-    { "boxer6-reflection-box-block", 2, 2, true, true, 70.0f, 0, true },
+    { "v6-shaded-box", 0, StyleShaded, false, true, 70.0f, ViewInitial, true },
+    { "inline4-wireframe-box", 1, StyleWireframe, false, true, 70.0f, ViewInitial, true },
+    { "boxer6-reflection-box-block", 2, StyleReflectionMapped, true, true, 70.0f, ViewInitial, true },
 };
 const int FrameCaseCount = (int)(sizeof FrameCases / sizeof FrameCases[0]);
 
 const SweepCase SweepCases[] = {
-    { 0, 0, false, 0 }, { 0, 0, true, 0 }, { 0, 1, false, 0 }, { 0, 2, false, 0 },
-    { 0, 0, false, 1 }, { 0, 0, true, 1 }, { 0, 1, false, 1 }, { 0, 2, false, 1 },
-    { 1, 0, false, 0 }, { 1, 0, true, 0 }, { 1, 1, false, 0 }, { 1, 2, false, 0 },
-    { 1, 0, false, 1 }, { 1, 0, true, 1 }, { 1, 1, false, 1 }, { 1, 2, false, 1 },
-    { 2, 0, false, 0 }, { 2, 0, true, 0 }, { 2, 1, false, 0 }, { 2, 2, false, 0 },
-    { 2, 0, false, 1 }, { 2, 0, true, 1 }, { 2, 1, false, 1 }, { 2, 2, false, 1 },
+    { 0, StyleShaded, false, ModeImmediate }, { 0, StyleShaded, true, ModeImmediate },
+    { 0, StyleWireframe, false, ModeImmediate }, { 0, StyleReflectionMapped, false, ModeImmediate },
+    { 0, StyleShaded, false, ModeDisplayLists }, { 0, StyleShaded, true, ModeDisplayLists },
+    { 0, StyleWireframe, false, ModeDisplayLists }, { 0, StyleReflectionMapped, false, ModeDisplayLists },
+    { 1, StyleShaded, false, ModeImmediate }, { 1, StyleShaded, true, ModeImmediate },
+    { 1, StyleWireframe, false, ModeImmediate }, { 1, StyleReflectionMapped, false, ModeImmediate },
+    { 1, StyleShaded, false, ModeDisplayLists }, { 1, StyleShaded, true, ModeDisplayLists },
+    { 1, StyleWireframe, false, ModeDisplayLists }, { 1, StyleReflectionMapped, false, ModeDisplayLists },
+    { 2, StyleShaded, false, ModeImmediate }, { 2, StyleShaded, true, ModeImmediate },
+    { 2, StyleWireframe, false, ModeImmediate }, { 2, StyleReflectionMapped, false, ModeImmediate },
+    { 2, StyleShaded, false, ModeDisplayLists }, { 2, StyleShaded, true, ModeDisplayLists },
+    { 2, StyleWireframe, false, ModeDisplayLists }, { 2, StyleReflectionMapped, false, ModeDisplayLists },
 };
 const int SweepCaseCount = (int)(sizeof SweepCases / sizeof SweepCases[0]);
 
@@ -60,12 +64,12 @@ DemoCase StartUpCase()
 {
     const AppStateRecord initial;
     return { "start-up", initial.EngineIndex, initial.RenderStyle, initial.ShowBlock, initial.ShowBox,
-             initial.CrankAngle, 0, initial.ShowInfo };
+             initial.CrankAngle, ViewInitial, initial.ShowInfo };
 }
 
 DemoCase CaseOfSweep(const SweepCase& c)
 {
-    return { nullptr, c.EngineIndex, c.RenderStyle, c.ShowBlock, false, 0.0f, 0, true };
+    return { nullptr, c.EngineIndex, c.RenderStyle, c.ShowBlock, false, 0.0f, ViewInitial, true };
 }
 
 bool FormatCaseFields(char* text, int size, const DemoCase& c, int mode)

@@ -1,15 +1,17 @@
 // The cases the demo is put into to be drawn, measured or probed: the
 // validation's frames, the benchmark's sweep, and the start-up state the
 // stack tests begin from. Each name a case is known by is spelled here and
-// in cases.cpp only; the scripts read them from `democases`.
+// in cases.cpp only, and each word the demo shows only in its own tables
+// (tables.cpp); the scripts and the tests read both from `democases`.
 #ifndef TAVOLIN_CASES_H
 #define TAVOLIN_CASES_H
 
+#include "app.h"
 #include "engines.h"
 
-const int RenderStyleCount = 3;  // 0 shaded, 1 wireframe, 2 reflection-mapped
-const int ModeCount = 2;  // 0 immediate mode, 1 display lists
-const int ViewCount = 1;  // 0 the view the demo starts with
+// The styles (RenderStyleKind) and the drawing modes (DrawingMode) are the
+// demo's own; the views are the cases'.
+enum CaseView { ViewInitial, ViewCount };  // the view the demo starts with
 
 // Short names of the engines, styles, modes and views, as the frames'
 // fields and file names carry them. The engines' own names (Engines[].Name)
@@ -28,11 +30,11 @@ const int CaseWidth = 800, CaseHeight = 500;
 struct DemoCase {
     const char* Name;  // the frame's name; null for the cases of the sweep
     int EngineIndex;
-    int RenderStyle;
+    int RenderStyle;  // a RenderStyleKind
     bool ShowBlock;
     bool ShowBox;
     float CrankAngle;  // degrees
-    int View;
+    int View;  // a CaseView
     bool ShowInfo;
 };
 
@@ -46,9 +48,9 @@ extern const int FrameCaseCount;
 // the clock's.
 struct SweepCase {
     int EngineIndex;
-    int RenderStyle;
+    int RenderStyle;  // a RenderStyleKind
     bool ShowBlock;
-    int Mode;
+    int Mode;  // a DrawingMode
 };
 extern const SweepCase SweepCases[];
 extern const int SweepCaseCount;

@@ -1,10 +1,16 @@
-// Prints the cases as JSON for the scripts (bench/run, the reports), so
-// that their names and order are written down once, in cases.cpp.
+// Prints the cases, the styles and the information line's words as JSON
+// for the scripts and the tests, so that each is written down once: the
+// cases' names and order in cases.cpp, the demo's own in its tables.cpp.
 // Usage: democases
 #include <stdio.h>
 #include <string.h>
 
 #include "cases.h"
+
+static const char* Bool(bool b)
+{
+    return b ? "true" : "false";
+}
 
 int main(int argc, char** argv)
 {
@@ -18,10 +24,20 @@ int main(int argc, char** argv)
     printf("],\n \"styles\": [");
     for (int s = 0; s < RenderStyleCount; s++)
         printf("%s\"%s\"", s ? ", " : "", StyleIds[s]);
+    // What each style turns on, by which a script tells the style a frame was drawn in.
+    printf("],\n \"style_states\": [");
+    for (int s = 0; s < RenderStyleCount; s++)
+        printf("%s{\"style\": \"%s\", \"lit\": %s, \"reflection_mapped\": %s, \"wireframe\": %s}", s ? ",\n   " : "",
+               StyleIds[s], Bool(RenderStyles[s].Lit), Bool(RenderStyles[s].ReflectionMapped),
+               Bool(RenderStyles[s].Wireframe));
     printf("],\n \"modes\": [");
     for (int m = 0; m < ModeCount; m++)
         printf("%s\"%s\"", m ? ", " : "", ModeIds[m]);
-    printf("],\n \"frames\": [\n");
+    // The information line as the demo formats it, and its words for each mode.
+    printf("],\n \"info_line\": {\"format\": \"%s\"", InfoLineFormat);
+    for (int m = 0; m < ModeCount; m++)
+        printf(", \"%s\": \"%s\"", ModeIds[m], ModeTexts[m]);
+    printf("},\n \"frames\": [\n");
     // In the order the grabber draws them: every frame in one mode, then the next.
     for (int m = 0; m < ModeCount; m++)
         for (int i = 0; i < FrameCaseCount; i++) {

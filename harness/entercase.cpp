@@ -11,7 +11,7 @@ void EnterCase(const DemoCase& c, int mode)
     while (AppState.RenderStyle != (c.RenderStyle + RenderStyleCount - 1) % RenderStyleCount)
         NextRenderStyle();
     NextRenderStyle();
-    if (AppState.UseDisplayLists != (mode == 1))
+    if (AppState.UseDisplayLists != (mode == ModeDisplayLists))
         ToggleDisplayLists();
     ReshapeHandler(CaseWidth, CaseHeight);
     AppState.EngineIndex = c.EngineIndex;

@@ -3,8 +3,9 @@
 simulated demo takes the keys (or loses some) on a simulated clock, and
 writes its frame line as glwatch would. The expected keys and verdicts are
 worked out by hand from the demo's keys ('e' and 'm' step through three,
-'b' and 'd' toggle). Also bench/run's options, and the table of cases as
-democases prints it.
+'b' and 'd' toggle); the information line's format and words are read
+from democases, whose styles are checked against what glwatch sees. Also
+bench/run's options, and the table of cases as democases prints it.
 Usage: steering_test.py DEMOCASES"""
 import json
 import os
@@ -34,16 +35,23 @@ def load_run():
 
 
 DEMOCASES = None
+TABLE = None  # democases' JSON
+STEER = None  # the steering of TABLE
 ENGINES = ["V-6", "Inline-4", "Boxer-6"]
-STEER = steering.Steering(engines=ENGINES, styles=["shaded", "wireframe", "reflection"],
-                          modes=["immediate", "lists"],
-                          mode_texts={"immediate": "Immediate mode", "lists": "Display Lists"})
+# What glwatch sees at a swap in each style, (lighting, texgen, lines):
+# lit; unlit in lines; lit with the texture's coordinates generated.
+GLWATCH_STATES = [(1, 0, 0), (0, 0, 1), (1, 1, 0)]
+
+
+def info(engine, mode, fps=87):
+    """The information line the demo draws, in the format and words democases gives."""
+    return STEER.info_format % (engine, fps, STEER.mode_texts[mode])
 
 
 def frame_line(events, engine, style, block, lists, fps=87):
     """The frame line glwatch writes for such a frame, padded as it pads it."""
-    lighting, texgen, lines = {0: (1, 0, 0), 1: (0, 0, 1), 2: (1, 1, 0)}[style]
-    text = f"{ENGINES[engine]}  {fps} FPS  " + ("Display Lists" if lists else "Immediate mode")
+    lighting, texgen, lines = GLWATCH_STATES[style]
+    text = info(ENGINES[engine], "lists" if lists else "immediate", fps)
     line = f"{events} {lighting} {texgen} {lines} {2 if block else 0} {12 if lists else 0}|{text}"
     return line.ljust(191) + "\n"
 
@@ -107,10 +115,14 @@ class FrameLines(unittest.TestCase):
             (frame_line(3, 1, 1, False, True), ("Inline-4", "wireframe", "off", "lists")),
             (frame_line(3, 2, 2, True, False), ("Boxer-6", "reflection", "on", "immediate")),
             # the mode named must be the one drawn
-            ("4 1 0 0 0 0|V-6  87 FPS  Display Lists\n", ("V-6", "shaded", "off", "?")),
-            ("4 1 0 0 0 9|V-6  87 FPS  Immediate mode\n", ("V-6", "shaded", "off", "?")),
+            ("4 1 0 0 0 0|" + info("V-6", "lists") + "\n", ("V-6", "shaded", "off", "?")),
+            ("4 1 0 0 0 9|" + info("V-6", "immediate") + "\n", ("V-6", "shaded", "off", "?")),
             # lit and in lines is no style; an engine the demo has not
-            ("4 1 0 1 0 0|V-8  87 FPS  Immediate mode\n", ("?", "?", "off", "immediate")),
+            ("4 1 0 1 0 0|" + info("V-8", "immediate") + "\n", ("?", "?", "off", "immediate")),
+            # words for a mode the demo has not; a line in another layout
+            ("4 1 0 0 0 0|" + STEER.info_format % ("V-6", 87, "Vertex Arrays") + "\n",
+             ("V-6", "shaded", "off", "?")),
+            ("4 1 0 0 0 0|V-6 87 FPS " + STEER.mode_texts["immediate"] + "\n", ("?", "shaded", "off", "?")),
             # the information line hidden: engine and mode cannot be told
             ("4 0 0 1 0 0|\n", ("?", "wireframe", "off", "?")),
         ]
@@ -140,7 +152,7 @@ class FrameLines(unittest.TestCase):
             self.assertIsNone(glwatch.read_frame(os.path.join(d, "none yet")))
             with open(path, "w") as f:
                 f.write(frame_line(9, 1, 2, True, True))
-            self.assertEqual(glwatch.Frame(9, 1, 1, 0, 2, 12, "Inline-4  87 FPS  Display Lists"),
+            self.assertEqual(glwatch.Frame(9, 1, 1, 0, 2, 12, info("Inline-4", "lists")),
                              glwatch.read_frame(path))
 
 
@@ -277,9 +289,14 @@ class Options(unittest.TestCase):
 
 class CaseTable(unittest.TestCase):
     def setUp(self):
-        if DEMOCASES is None or not os.access(DEMOCASES, os.X_OK):
-            self.skipTest("no democases")
-        self.table = json.loads(subprocess.run([DEMOCASES], stdout=subprocess.PIPE, check=True).stdout)
+        self.table = TABLE
+
+    def test_the_styles(self):
+        self.assertEqual(["shaded", "wireframe", "reflection"], self.table["styles"])
+        # as glwatch sees each style, and no two alike
+        self.assertEqual(dict(zip(GLWATCH_STATES, self.table["styles"])), STEER.style_states)
+        self.assertEqual(ENGINES, STEER.engines)
+        self.assertEqual(["immediate", "lists"], STEER.modes)
 
     def test_the_sweep(self):
         sweep = [(c["engine"], c["style"], c["block"], c["mode"]) for c in self.table["sweep"]]
@@ -321,4 +338,9 @@ class ReportColumns(unittest.TestCase):
 if __name__ == "__main__":
     if len(sys.argv) > 1:
         DEMOCASES = sys.argv.pop(1)
+    if DEMOCASES is None or not os.access(DEMOCASES, os.X_OK):
+        print("steering_test: no democases to read the demo's names and words from", file=sys.stderr)
+        sys.exit(77)
+    TABLE = json.loads(subprocess.run([DEMOCASES], stdout=subprocess.PIPE, check=True).stdout)
+    STEER = steering.steering_of(TABLE)
     unittest.main()

@@ -7,12 +7,13 @@
 # the command's key until its state has come round again must give back
 # the first picture exactly but for the rate's digits, which for a menu
 # entry shows that it did what its key does.
-# Usage: commands.sh key|menu ENGINE GLWATCH
+# Usage: commands.sh key|menu ENGINE GLWATCH DEMOCASES
 # shellcheck source=../support/lib.sh
 source "$(dirname "$0")/../support/lib.sh"
 BY=$1
 ENGINE=$2
 GLWATCH=$3
+demo_words "$4"
 
 # key  menu entry  where the first press shows  presses that come round
 COMMANDS=(
@@ -24,9 +25,10 @@ COMMANDS=(
   "d 3 mode 2"
 )
 
-# What the information line must say, kept apart from the demo: the
-# engines in their order, the mode, and whether the line is shown.
-ENGINES=("V-6" "Inline-4" "Boxer-6")
+# What the information line must say, kept apart from the demo: which
+# engine, which mode, and whether the line is shown; the words for them
+# are the demo's own (demo_words).
+ENGINES=("${ENGINE_NAMES[@]}")
 engine=0
 lists=0
 info=1
@@ -41,10 +43,8 @@ pressed() {
 expected_text() {
   if [ "$info" -eq 0 ]; then
     echo ""
-  elif [ "$lists" -eq 1 ]; then
-    info_pattern "${ENGINES[engine]}" "Display Lists"
   else
-    info_pattern "${ENGINES[engine]}" "Immediate mode"
+    info_pattern "${ENGINES[engine]}" "${MODE_WORDS[lists]}"
   fi
 }
 

@@ -171,10 +171,42 @@ check_text() {
   if [[ $text =~ ^$2$ ]]; then echo "ok   $1 ('$text')"; else fail "$1: expected /$2/, observed '$text'"; fi
 }
 
-# info_pattern NAME MODE: the information line of engine NAME drawn in
-# MODE ("Immediate mode", "Display Lists"), whatever its rate.
+# demo_words DEMOCASES: the words the demo shows, as it spells them
+# (harness/democases): ENGINE_NAMES in the order its 'e' steps through
+# them, MODE_WORDS (immediate mode, then display lists) and INFO_FORMAT,
+# the information line's printf format.
+ENGINE_NAMES=()
+MODE_WORDS=()
+INFO_FORMAT=""
+demo_words() {
+  local kind text
+  while IFS=$'\t' read -r kind text; do
+    case $kind in
+      engine) ENGINE_NAMES+=("$text") ;;
+      mode) MODE_WORDS+=("$text") ;;
+      format) INFO_FORMAT=$text ;;
+    esac
+  done < <("$1" | python3 -c '
+import json, sys
+table = json.load(sys.stdin)
+print("format\t" + table["info_line"]["format"])
+for mode in table["modes"]:
+    print("mode\t" + table["info_line"][mode])
+for engine in table["engines"]:
+    print("engine\t" + engine["name"])
+')
+  if [ ${#ENGINE_NAMES[@]} -eq 0 ] || [ ${#MODE_WORDS[@]} -ne 2 ] || [ -z "$INFO_FORMAT" ]; then
+    fail "$1 gave no engines, modes and information line"
+    finish
+  fi
+}
+
+# info_pattern NAME WORDS: the information line of engine NAME drawn in
+# the mode of WORDS (of MODE_WORDS), whatever its rate.
 info_pattern() {
-  echo "$1  [0-9]+ FPS  $2"
+  local pattern=${INFO_FORMAT/\%d/[0-9]+}
+  pattern=${pattern/\%s/"$1"}
+  echo "${pattern/\%s/"$2"}"
 }
 
 # The frames swapped so far.

@@ -34,8 +34,6 @@ WIDTH, HEIGHT = 800, 500
 # The demo's clear colour 0.3 at 8 bits a channel: 76.5, which a GL may
 # store as either level next to it.
 CLEAR_LEVELS = (76, 77)
-# How the information line reads at a rate of 0, in each mode.
-MODE_NAMES = {"immediate": "Immediate mode", "lists": "Display Lists"}
 
 failures = []
 
@@ -159,8 +157,11 @@ def headless(build, work):
     env = llvmpipe_env()
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
-    names = {e["id"]: e["name"] for e in json.loads(subprocess.run(
-        [os.path.join(build, "democases")], stdout=subprocess.PIPE, text=True, check=True).stdout)["engines"]}
+    # The engines' names and the information line's format and words, as the demo spells them.
+    table = json.loads(subprocess.run([os.path.join(build, "democases")], stdout=subprocess.PIPE, text=True,
+                                      check=True).stdout)
+    names = {e["id"]: e["name"] for e in table["engines"]}
+    info = table["info_line"]
     font = open_font()
     plain = os.path.join(work, "plain")
     frames = grab(build, plain, "validateframes-headless", env)
@@ -172,7 +173,7 @@ def headless(build, work):
               "%s: colour bits %s on an 8-bit framebuffer" % (where, f["colour_bits"]))
         check(f["texture_bits"] == [8, 8, 8, 0], "%s: texture bits %s for GL_RGB on llvmpipe" % (where, f["texture_bits"]))
         check(f["samples"] == 0 and f["sample_buffers"] == 0, "%s: multisampled" % where)
-        expected = "%s  0 FPS  %s" % (names[f["engine"]], MODE_NAMES[mode])
+        expected = info["format"] % (names[f["engine"]], 0, info[mode])
         check(f["info_text"] == expected, "%s: info_text %r, not %r" % (where, f["info_text"], expected))
         drawn = draw_text(font, expected, f["info_origin"])
         mask = picture(plain, f["text_mask"]) == 255
@@ -300,7 +301,7 @@ def headless(build, work):
             if switches == "fault-fps":
                 text = text.replace("FPS", "fps")
             elif switches == "fault-mode-name":
-                text = text.replace("Display Lists", "Immediate mode")
+                text = text.replace(info["lists"], info["immediate"])
             elif switches.startswith("fault-text-right:"):
                 right = int(switches.split(":")[1])
             drawn = draw_text(font, text, (f["info_origin"][0] + right, f["info_origin"][1]),

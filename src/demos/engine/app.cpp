@@ -367,8 +367,8 @@ static int UpdateInfoRate()
 void FormatInfoLine(char* text, int size, int fps)
 {
     const Engine* eng = &Engines[AppState.EngineIndex];
-    snprintf(text, (size_t)size, "%s  %d FPS  %s", eng->Name, fps,
-             AppState.UseDisplayLists ? "Display Lists" : "Immediate mode");
+    snprintf(text, (size_t)size, InfoLineFormat, eng->Name, fps,
+             ModeTexts[AppState.UseDisplayLists ? ModeDisplayLists : ModeImmediate]);
 }
 
 static void DrawInfoLine(int fps)

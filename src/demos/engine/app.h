@@ -9,11 +9,31 @@
 #include "glinc.h"
 #include "trackball.h"
 
+// The rendering styles, the values of AppState.RenderStyle in the order
+// NextRenderStyle steps through them.
+enum RenderStyleKind { StyleShaded, StyleWireframe, StyleReflectionMapped, RenderStyleCount };
+
+// What each style turns on over the common base that NextRenderStyle
+// returns to first (unlit, untextured, filled, unblended, ambient 0.2).
+struct RenderStyleRecord {
+    bool Lit;  // lighting
+    bool ReflectionMapped;  // the texture, sphere-mapped, and an ambient of 0.4
+    bool Wireframe;  // polygons as smooth, blended lines 1.5 wide, coloured by the current colour
+};
+extern const RenderStyleRecord RenderStyles[RenderStyleCount];
+
+// The drawing modes, and the words the information line names each by.
+enum DrawingMode { ModeImmediate, ModeDisplayLists, ModeCount };
+extern const char* const ModeTexts[ModeCount];
+
+// The information line: the engine's name, the rate and the mode's words.
+extern const char InfoLineFormat[];
+
 struct AppStateRecord {
     int WindowWidth = 800;
     int WindowHeight = 500;
     int WindowId = 0;
-    int RenderStyle = 0;  // 0 shaded, 1 wireframe, 2 reflection-mapped
+    int RenderStyle = StyleShaded;  // a RenderStyleKind
     bool Animating = true;  // the idle handler is registered while this and WindowVisible are set
     bool WindowVisible = true;  // false while GLUT reports the window hidden or fully covered
     bool UseDisplayLists = false;
@@ -50,9 +70,11 @@ enum FramePart {
     FramePartCount
 };
 
-// Null in the demo. Set, the display gives each part its colour from here
-// in place of its material and colour, and the block pass leaves blending
-// alone; the caller turns lighting, texturing and blending off around it.
+// The one switch the demo carries, for the frame harness's part maps (the
+// seventh hook of docs/architecture.md); null in the demo. Set, the
+// display gives each part its colour from here in place of its material
+// and colour, and the block pass leaves blending alone; the caller turns
+// lighting, texturing and blending off around it.
 extern const GLubyte (*FlatPartColours)[3];
 
 // The reflection image's first place, the one the error line names.

@@ -12,7 +12,6 @@
 static const GLfloat AmbientPlain[4] = { 0.2f, 0.2f, 0.2f, 1.0f };
 static const GLfloat AmbientReflective[4] = { 0.4f, 0.4f, 0.4f, 1.0f };
 static const GLfloat WireframeLineWidth = 1.5f;
-static const int StyleCount = 3;
 
 void InitReflectionTexture()
 {
@@ -35,7 +34,8 @@ void InitReflectionTexture()
 
 void NextRenderStyle()
 {
-    AppState.RenderStyle = (unsigned)(AppState.RenderStyle + 1) < (unsigned)StyleCount ? AppState.RenderStyle + 1 : 0;
+    AppState.RenderStyle =
+        (unsigned)(AppState.RenderStyle + 1) < (unsigned)RenderStyleCount ? AppState.RenderStyle + 1 : StyleShaded;
 
     // common base, then what the style adds to it
     glDisable(GL_LIGHTING);
@@ -47,23 +47,21 @@ void NextRenderStyle()
     glDisable(GL_TEXTURE_GEN_T);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, AmbientPlain);
 
-    switch (AppState.RenderStyle) {
-    case 0:  // shaded
+    const RenderStyleRecord& style = RenderStyles[AppState.RenderStyle];
+    if (style.Lit)
         glEnable(GL_LIGHTING);
-        break;
-    case 1:  // wireframe: unlit, coloured by the current colour
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        glEnable(GL_LINE_SMOOTH);
-        glEnable(GL_BLEND);
-        glLineWidth(WireframeLineWidth);
-        break;
-    case 2:  // reflection-mapped
-        glEnable(GL_LIGHTING);
+    if (style.ReflectionMapped) {
         glEnable(GL_TEXTURE_2D);
         glEnable(GL_TEXTURE_GEN_S);
         glEnable(GL_TEXTURE_GEN_T);
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, AmbientReflective);
-        break;
+    }
+    if (style.Wireframe) {
+        // lighting stays off: the lines take the current colour
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glEnable(GL_LINE_SMOOTH);
+        glEnable(GL_BLEND);
+        glLineWidth(WireframeLineWidth);
     }
 }
 
