@@ -43,6 +43,8 @@ cmake --build build -j"$(nproc)" --target framedriver reflect_image >/dev/null
 
 # shellcheck source=../scripts/xvfb.sh
 source "$top/scripts/xvfb.sh"
+# shellcheck source=../scripts/python.sh
+source "$top/scripts/python.sh"
 [ -n "${DISPLAY:-}" ] || { start_xvfb; trap stop_xvfb EXIT; }
 
 out="$top/build/bench-results"
@@ -55,5 +57,5 @@ cd build  # reflect.rgb
 LP_NUM_THREADS=1 valgrind --tool=callgrind --instr-atstart=no \
   --callgrind-out-file="$dumps/frames.%p" \
   ./framedriver -geometry 800x500+0+0 --frames "$frames" "${engines[@]}" >"$dumps/framedriver.txt" 2>"$dumps/valgrind.txt"
-/usr/bin/python3 "$top/bench/report.py" callgrind --ours "$top/build/framedriver" --frames "$frames" \
+"$PYTHON" "$top/bench/report.py" callgrind --ours "$top/build/framedriver" --frames "$frames" \
   --out "$out" "$dumps"/frames.*.*

@@ -1,18 +1,12 @@
 // freeglut's 8x13 font, and where its glyphs land (bitmapfont.h).
 #include "bitmapfont.h"
 
-#include <dlfcn.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
-// freeglut's library names, newest first; the font data needs no glutInit
-// and no X connection.
-static const char* const FreeglutLibraries[] = { "libglut.so.3.12", "libglut.so.3" };
-
-// One opening of the library for every user of the font: the headless
-// stand-in and the grabber each open and close it.
-static void* FontLibrary = nullptr;
+// One finding of the font for every user of it: the headless stand-in and
+// the grabber each open and close it.
 static const FreeglutFont* Font = nullptr;
 static int Users = 0;
 
@@ -22,19 +16,11 @@ const FreeglutFont* OpenFreeglutFont(char* why, int size)
         Users++;
         return Font;
     }
-    void* library = nullptr;
-    for (const char* name : FreeglutLibraries)
-        if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr)
-            break;
-    if (library == nullptr) {
-        snprintf(why, (size_t)size, "cannot open freeglut for its 8x13 font (%s)", dlerror());
-        return nullptr;
-    }
-    const char* wrong = nullptr;
-    const FreeglutFont* font = (const FreeglutFont*)dlsym(library, "fgFontFixed8x13");
+    const FreeglutFont* font = FindFreeglutFont(why, size);
     if (font == nullptr)
-        wrong = "it has no fgFontFixed8x13";
-    else if (font->Name == nullptr || strstr(font->Name, "-fixed-") == nullptr || strstr(font->Name, "-13-") == nullptr)
+        return nullptr;
+    const char* wrong = nullptr;
+    if (font->Name == nullptr || strstr(font->Name, "-fixed-") == nullptr || strstr(font->Name, "-13-") == nullptr)
         wrong = "its fgFontFixed8x13 is not named as a fixed 13-pixel font";
     else if (font->Quantity != 256)
         wrong = "its fgFontFixed8x13 does not hold 256 characters";
@@ -49,10 +35,9 @@ const FreeglutFont* OpenFreeglutFont(char* why, int size)
             wrong = "a character of its fgFontFixed8x13 is wider than 8 pixels";
     if (wrong != nullptr) {
         snprintf(why, (size_t)size, "freeglut's 8x13 font is not laid out as expected: %s", wrong);
-        dlclose(library);
+        ReleaseFreeglutFont();
         return nullptr;
     }
-    FontLibrary = library;
     Font = font;
     Users = 1;
     return font;
@@ -62,8 +47,7 @@ void CloseFreeglutFont()
 {
     if (Users == 0 || --Users > 0)
         return;
-    dlclose(FontLibrary);
-    FontLibrary = nullptr;
+    ReleaseFreeglutFont();
     Font = nullptr;
 }
 

@@ -22,6 +22,12 @@ struct FreeglutFont {
 const FreeglutFont* OpenFreeglutFont(char* why, int size);
 void CloseFreeglutFont();
 
+// The platform's half (bitmapfont_shared.cpp opens the shared library,
+// bitmapfont_static.cpp takes the record linked in): the font record,
+// unchecked, or null with the reason in why; and its release.
+const FreeglutFont* FindFreeglutFont(char* why, int size);
+void ReleaseFreeglutFont();
+
 // Marks with 255 the pixels of mask (width x height bytes, bottom row first
 // as GL reads) that glBitmap sets for text drawn from the raster position
 // (x, y) in window pixels, as glutBitmapCharacter draws each character;

@@ -6,8 +6,9 @@
 #include "frameharness.h"
 
 #include <stdio.h>
-#include <time.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "app.h"
 
@@ -39,11 +40,11 @@ extern "C" void __wrap_glutSwapBuffers()
     __real_glutSwapBuffers();
 }
 
+// The standard library's monotonic clock, which every platform has
+// (MinGW's C library has no clock_gettime of its own).
 static double WallSeconds()
 {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (double)now.tv_sec + now.tv_nsec / 1e9;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 static void VisibilityHandler(int state)

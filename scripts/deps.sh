@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs when any is missing: as root it
 # installs them, otherwise it prints the one apt-get line to run and stops.
-# Usage: scripts/deps.sh run|test|bench|validate
+# Usage: scripts/deps.sh run|test|bench|validate|windows
 set -euo pipefail
 
 build=(cmake g++ make python3-glad freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
@@ -13,12 +13,17 @@ validate=(python3 python3-pil python3-numpy libegl-dev)
 # The installed tree's test renders the manual pages and validates the
 # desktop entry and the metainfo.
 install=(man-db desktop-file-utils appstream)
+# The Windows build (scripts/windows.sh): MinGW-w64, freeglut's Debian
+# source package (apt-get source runs dpkg-source), GoogleTest's sources
+# for the cross-built tests, Wine to run them, zip for the package.
+windows=(cmake make python3-glad mingw-w64 dpkg-dev googletest wine wine64 xvfb xauth zip unzip)
 case "${1:-run}" in
   run) packages=("${build[@]}" "${display[@]}") ;;
-  test) packages=("${build[@]}" "${display[@]}" libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck chromium) ;;
+  test) packages=("${build[@]}" "${display[@]}" ninja-build libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck chromium "${windows[@]}") ;;
   bench) packages=("${build[@]}" "${display[@]}" libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev mesa-vulkan-drivers) ;;
   validate) packages=("${build[@]}" "${display[@]}" "${validate[@]}") ;;
-  *) echo "usage: $0 run|test|bench|validate" >&2; exit 2 ;;
+  windows) packages=("${windows[@]}") ;;
+  *) echo "usage: $0 run|test|bench|validate|windows" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,25 +1,22 @@
 // rgbtool: look into, decode and write SGI .rgb files from the shell, with
-// the project's own reader and writer. It reads exactly the file it is
-// named (the reader's fallback to the current directory is the demo's).
+// the project's own reader and writer, which need no GL. It reads exactly
+// the file it is named, opened once (RawImageOpenStream): the reader's
+// fallback to the current directory (RawImageOpen) is the demo's.
 // An output that is a file is written under a temporary name beside it and
-// renamed over it, so a failed run leaves no OUT behind and an old OUT is
-// replaced only by a whole new one. Anything else (standard output as "-",
-// a pipe, a device, a socket) is written into as it stands: it cannot be
-// replaced without destroying it.
+// put in its place once complete, so a failed run leaves no OUT behind and
+// an old OUT is replaced only by a whole new one. Anything else (standard
+// output as "-", a pipe, a device, a socket, Windows' NUL) is written into
+// as it stands: it cannot be replaced without destroying it. What differs
+// between systems is in files.h and outputs.h.
+#include "files.h"
+#include "outputs.h"
 #include "rawimage.h"
-#include "readtex.h"
 #include "rgbwrite.h"
+#include "yuvimage.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 static const int ExitUnreadable = 1;
 static const int ExitWrongCall = 2;
@@ -31,8 +28,9 @@ static const char Usage[] =
     "       rgbtool yuv FILE OUT\n"
     "       rgbtool -h|--help\n"
     "       rgbtool --version\n"
-    "decode writes the top row first, 16-bit samples with MAXVAL 65535; yuv\n"
-    "writes little-endian 16-bit words, rows in file order (bottom row first).\n"
+    "decode writes the top row first, with MAXVAL 255 for 8-bit samples and\n"
+    "65535 for 16-bit ones; yuv writes little-endian 16-bit words, rows in file\n"
+    "order (bottom row first).\n"
     "OUT may be - for standard output, a pipe or a device, which are written\n"
     "into; a file is replaced only once the new one is complete.\n";
 
@@ -51,112 +49,6 @@ struct Output {
     char* buffer;  // the stream's, given back after it is closed
 };
 
-// A stream socket's peer reads what a connection brings.
-static int ConnectSocket(const char* name)
-{
-    struct sockaddr_un address;
-    memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (strlen(name) >= sizeof address.sun_path) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    strcpy(address.sun_path, name);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (connect(fd, (struct sockaddr*)&address, sizeof address) != 0) {
-        int saved = errno;
-        close(fd);
-        errno = saved;
-        return -1;
-    }
-    return fd;
-}
-
-// The file that a symbolic link naming no existing file would create:
-// each link's text is taken from the directory the link is in. Newly
-// allocated; null with errno set when the chain does not end.
-static char* DanglingLinkEnd(const char* name)
-{
-    char* path = strdup(name);
-    for (int hops = 0; path != nullptr; hops++) {
-        struct stat link;
-        if (lstat(path, &link) != 0 || !S_ISLNK(link.st_mode))
-            return path;
-        if (hops == 40) {
-            free(path);
-            errno = ELOOP;
-            return nullptr;
-        }
-        char text[PATH_MAX];
-        ssize_t length = readlink(path, text, sizeof text - 1);
-        if (length < 0) {
-            free(path);
-            return nullptr;
-        }
-        text[length] = '\0';
-        const char* slash = strrchr(path, '/');
-        size_t keep = text[0] == '/' || slash == nullptr ? 0 : (size_t)(slash - path) + 1;
-        char* next = (char*)malloc(keep + (size_t)length + 1);
-        if (next != nullptr) {
-            memcpy(next, path, keep);
-            memcpy(next + keep, text, (size_t)length + 1);
-        }
-        free(path);
-        path = next;
-    }
-    return nullptr;
-}
-
-static bool OpenStraight(Output* out, int fd)
-{
-    out->file = fdopen(fd, "wb");
-    if (out->file == nullptr) {
-        perror(out->name);
-        close(fd);
-        return false;
-    }
-    return true;
-}
-
-// A temporary beside the target, with the mode the replaced file had, or
-// the one a plain fopen would give a new file.
-static bool OpenTemporary(Output* out, const struct stat* replaced)
-{
-    size_t length = strlen(out->target);
-    out->temporary = (char*)malloc(length + 8);
-    if (out->temporary == nullptr) {
-        fprintf(stderr, "Out of memory!\n");
-        return false;
-    }
-    memcpy(out->temporary, out->target, length);
-    memcpy(out->temporary + length, ".XXXXXX", 8);
-    int fd = mkstemp(out->temporary);
-    if (fd < 0) {
-        perror(out->name);
-        free(out->temporary);
-        out->temporary = nullptr;
-        return false;
-    }
-    mode_t mode;
-    if (replaced != nullptr) {
-        mode = replaced->st_mode & 0777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-    if (!OpenStraight(out, fd)) {
-        unlink(out->temporary);
-        free(out->temporary);
-        out->temporary = nullptr;
-        return false;
-    }
-    return true;
-}
-
 static bool OpenOutput(Output* out, const char* name)
 {
     out->name = name;
@@ -164,51 +56,23 @@ static bool OpenOutput(Output* out, const char* name)
     out->temporary = nullptr;
     out->file = nullptr;
     out->buffer = nullptr;
-    bool opened;
-    struct stat st;
     if (strcmp(name, "-") == 0) {
-        // A stream of its own, so closing it leaves standard output open.
-        int fd = dup(STDOUT_FILENO);
-        if (fd < 0) {
-            perror(name);
-            return false;
-        }
-        opened = OpenStraight(out, fd);
-    } else if (stat(name, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
+        out->file = OutputStandard();
+    } else {
+        switch (OutputOpen(name, &out->file, &out->target)) {
+        case OutputDirectory:
             fprintf(stderr, "%s: Is a directory\n", name);
             return false;
+        case OutputFile:
+            out->file = OutputCreateTemporary(out->target, &out->temporary);
+            break;
+        case OutputStream:
+        case OutputFailed:
+            break;
         }
-        if (S_ISREG(st.st_mode)) {
-            // Through any links to the file itself, which is what is replaced.
-            out->target = realpath(name, nullptr);
-            if (out->target == nullptr) {
-                perror(name);
-                return false;
-            }
-            opened = OpenTemporary(out, &st);
-        } else {
-            // Never truncated, removed or renamed over: written from its start.
-            int fd = S_ISSOCK(st.st_mode) ? ConnectSocket(name) : open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0) {
-                perror(name);
-                return false;
-            }
-            opened = OpenStraight(out, fd);
-        }
-    } else if (errno == ENOENT) {
-        // A new file, or the one a link that points at nothing names.
-        out->target = DanglingLinkEnd(name);
-        if (out->target == nullptr) {
-            perror(name);
-            return false;
-        }
-        opened = OpenTemporary(out, nullptr);
-    } else {
-        perror(name);
-        return false;
     }
-    if (!opened) {
+    if (out->file == nullptr) {
+        perror(name);
         free(out->target);
         out->target = nullptr;
         return false;
@@ -238,12 +102,12 @@ static bool CloseOutput(Output* out, bool written)
     free(out->buffer);
     out->buffer = nullptr;
     if (out->temporary != nullptr) {
-        if (ok && rename(out->temporary, out->target) != 0)
+        if (ok && !OutputReplace(out->temporary, out->target))
             ok = false;
         if (written && !ok)
             perror(out->name);
         if (!ok)
-            unlink(out->temporary);
+            OutputRemove(out->temporary);
         free(out->temporary);
         out->temporary = nullptr;
     } else if (written && !ok) {
@@ -265,44 +129,48 @@ static void ReaderRefused(const char* name)
 // The reader takes any file it can open and trusts its magic number. A
 // directory is named for what it is, and a file that does not start like
 // an SGI image is read all the same, with a warning that shows what it
-// starts with instead (a PNG file shows 0x8950, "\x89P").
-static bool CheckInput(const char* name)
-{
-    struct stat st;
-    if (stat(name, &st) != 0) {
-        perror(name);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        fprintf(stderr, "%s: Is a directory\n", name);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode))
-        return true;  // a second reader would take bytes the reader needs
-    FILE* file = fopen(name, "rb");
-    if (file == nullptr) {
-        perror(name);
-        return false;
-    }
-    unsigned char magic[2];
-    if (fread(magic, 1, 2, file) == 2) {
-        unsigned value = (unsigned)magic[0] << 8 | magic[1];
-        if (value != SgiMagic)
-            fprintf(stderr, "%s: warning: magic number %u (0x%04x), not %u; read all the same\n", name, value,
-                    value, SgiMagic);
-    }
-    fclose(file);
-    return true;
-}
-
+// starts with instead (a PNG file shows 0x8950, "\x89P"). The warning
+// comes from the stream the reader then reads, put back to its start; one
+// that cannot seek (a pipe) gets none, since its first bytes are the
+// reader's.
 static RawImage* OpenImage(const char* name)
 {
-    if (!CheckInput(name))
+    if (PathIsDirectory(name) == 1) {
+        fprintf(stderr, "%s: Is a directory\n", name);
         return nullptr;
-    RawImage* raw = RawImageOpenExact(name);
+    }
+    FILE* file = FileOpen(name, "rb");
+    if (file == nullptr) {
+        perror(name);
+        return nullptr;
+    }
+    unsigned char magic[2];
+    if (fseek(file, 0, SEEK_SET) == 0) {
+        if (fread(magic, 1, 2, file) == 2) {
+            unsigned value = (unsigned)magic[0] << 8 | magic[1];
+            if (value != SgiMagic)
+                fprintf(stderr, "%s: warning: magic number %u (0x%04x), not %u; read all the same\n", name,
+                        value, value, SgiMagic);
+        }
+        if (fseek(file, 0, SEEK_SET) != 0) {
+            perror(name);
+            fclose(file);
+            return nullptr;
+        }
+    }
+    RawImage* raw = RawImageOpenStream(file);
     if (raw == nullptr)
         ReaderRefused(name);
     return raw;
+}
+
+// Decode and yuv take pictures of colour, with or without alpha.
+static bool TakesChannels(const RawImage* raw, const char* name, const char* done)
+{
+    if (raw->sizeZ == 3 || raw->sizeZ == 4)
+        return true;
+    fprintf(stderr, "%s: only images of 3 or 4 channels can be %s, not %u\n", name, done, raw->sizeZ);
+    return false;
 }
 
 // ---- commands ---------------------------------------------------------------
@@ -312,45 +180,30 @@ static int Info(const char* name)
     RawImage* raw = OpenImage(name);
     if (raw == nullptr)
         return ExitUnreadable;
+    // The storage byte as stored, and what the reader makes of it: 1 is
+    // run-length encoded, every other value plain.
     int storage = raw->type >> 8;
     printf("magic: %u\n", raw->magic);
-    printf("storage: %d\n", storage);
+    printf("storage: %d (%s)\n", storage, storage == 1 ? "run-length encoded" : "plain");
     printf("bytes per channel: %u\n", (unsigned)(raw->type & 0xFF));
     printf("dimension: %u\n", raw->dimension);
     printf("size: %u x %u x %u\n", raw->sizeX, raw->sizeY, raw->sizeZ);
-    printf("run-length encoded: %s\n", storage == 1 ? "yes" : "no");
     RawImageClose(raw);
     return 0;
 }
 
 // Rows go from the reader straight into a chunk of the output, top row
 // first, so memory holds the row tables and a chunk whatever the height.
+// Chunks go to the file itself (FileWriteAll): stdio would copy most of
+// each one into its buffer first.
 static const size_t DecodeChunkBytes = 1 << 20;
-
-// Chunks go to the file descriptor itself: stdio would copy most of each
-// one into its buffer first.
-static bool WriteAll(FILE* file, const unsigned char* bytes, size_t count)
-{
-    int fd = fileno(file);
-    while (count > 0) {
-        ssize_t done = write(fd, bytes, count);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done < 0)
-            return false;
-        bytes += done;
-        count -= (size_t)done;
-    }
-    return true;
-}
 
 static int Decode(const char* name, const char* outName)
 {
     RawImage* raw = OpenImage(name);
     if (raw == nullptr)
         return ExitUnreadable;
-    if (raw->sizeZ != 3 && raw->sizeZ != 4) {
-        fprintf(stderr, "%s: only images of 3 or 4 channels can be decoded, not %u\n", name, raw->sizeZ);
+    if (!TakesChannels(raw, name, "decoded")) {
         RawImageClose(raw);
         return ExitUnreadable;
     }
@@ -378,7 +231,7 @@ static int Decode(const char* name, const char* outName)
     bool ok = true;
     for (int y = raw->sizeY - 1; ok && decoded && y >= 0; y--) {
         if (chunkBytes - used < rowBytes) {
-            ok = WriteAll(out.file, chunk, used);
+            ok = FileWriteAll(out.file, chunk, used);
             used = 0;
         }
         if (ok)
@@ -386,7 +239,7 @@ static int Decode(const char* name, const char* outName)
         used += rowBytes;
     }
     if (ok && decoded)
-        ok = WriteAll(out.file, chunk, used);
+        ok = FileWriteAll(out.file, chunk, used);
     if (!ok)
         perror(outName);
     if (!decoded)
@@ -398,24 +251,29 @@ static int Decode(const char* name, const char* outName)
 
 static int Yuv(const char* name, const char* outName)
 {
-    // The loader would fall back to the current directory; a file that
-    // is not where it is named is refused here first.
-    RawImage* named = OpenImage(name);
-    if (named == nullptr)
+    RawImage* raw = OpenImage(name);
+    if (raw == nullptr)
         return ExitUnreadable;
-    RawImageClose(named);
-    GLint width, height;
-    unsigned short* values = LoadYUVImage(name, &width, &height);
-    if (values == nullptr) {
+    if (!TakesChannels(raw, name, "converted")) {
+        RawImageClose(raw);
+        return ExitUnreadable;
+    }
+    RGBImage* image = RawImageReadAll(raw);
+    if (image == nullptr) {
         ReaderRefused(name);
         return ExitUnreadable;
     }
+    unsigned short* values = YUVFromRGBImage(image);
+    size_t count = (size_t)image->width * image->height;
+    free(image->data);
+    free(image);
+    if (values == nullptr)
+        return ExitUnreadable;
     Output out;
     if (!OpenOutput(&out, outName)) {
         free(values);
         return ExitUnreadable;
     }
-    size_t count = (size_t)width * height;
     bool ok = true;
     for (size_t i = 0; ok && i < count; i++) {
         unsigned char word[2] = {(unsigned char)(values[i] & 0xFF), (unsigned char)(values[i] >> 8)};
@@ -512,12 +370,11 @@ static bool ReadPamHeader(FILE* file, Picture* picture)
 
 static bool ReadPicture(const char* name, Picture* picture)
 {
-    struct stat st;
-    if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (PathIsDirectory(name) == 1) {
         fprintf(stderr, "%s: Is a directory\n", name);
         return false;
     }
-    FILE* file = fopen(name, "rb");
+    FILE* file = FileOpen(name, "rb");
     if (file == nullptr) {
         perror(name);
         return false;
@@ -591,6 +448,7 @@ static int WrongCall(const char* what, const char* detail)
 
 int main(int argc, char** argv)
 {
+    argv = ProgramArguments(argc, argv);
     if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
         fputs(Usage, stdout);
         return 0;

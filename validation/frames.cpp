@@ -12,7 +12,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
 
 #include "app.h"
 #include "bitmapfont.h"
@@ -167,8 +169,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const char* outDir = argv[1];
-    if (mkdir(outDir, 0777) != 0 && errno != EEXIST) {
-        fprintf(stderr, "validateframes: %s: %s\n", outDir, strerror(errno));
+    // The one portable way to make a directory, for the Windows build too.
+    std::error_code made;
+    std::filesystem::create_directory(outDir, made);
+    if (made) {
+        fprintf(stderr, "validateframes: %s: %s\n", outDir, made.message().c_str());
         StopFrameHarness();
         return 1;
     }

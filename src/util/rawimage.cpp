@@ -4,12 +4,13 @@
 // file and the buffers before it is used; a refusal is one line on stderr,
 // then null or false.
 #include "rawimage.h"
+#include "files.h"
 
+#include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 static const long HeaderBytes = 512;
 static const uint32_t RowRoomFactor = 256;  // row buffers hold sizeX * 256 samples
@@ -73,23 +74,13 @@ static void* AllocateBytes(uint64_t bytes)
     return malloc(bytes == 0 ? 1 : (size_t)bytes);
 }
 
-static long FileLength(FILE* file)
+// The names tried in turn: the one given and, when there is one, a
+// second; a refusal names the first, as it was given.
+static FILE* OpenImageFile(const char* name, const char* elsewhere)
 {
-    if (fseek(file, 0, SEEK_END) != 0)
-        return -1;
-    return ftell(file);
-}
-
-// The fallback to the same last name in the current directory serves the
-// demo's texture; tools that are named a file must not read another.
-static FILE* OpenImageFile(const char* name, bool fallback)
-{
-    FILE* file = fopen(name, "rb");
-    if (file == nullptr && fallback) {
-        const char* slash = strrchr(name, '/');
-        if (slash != nullptr)
-            file = fopen(slash + 1, "rb");
-    }
+    FILE* file = FileOpen(name, "rb");
+    if (file == nullptr && elsewhere != nullptr)
+        file = FileOpen(elsewhere, "rb");
     if (file == nullptr)
         perror(name);
     return file;
@@ -156,7 +147,7 @@ static bool RowTablesFitFile(const RawImage* raw, long length)
     return true;
 }
 
-static RawImage* OpenRawImage(const char* name, bool fallback)
+static RawImage* NewRawImage()
 {
     RawImage* raw = (RawImage*)calloc(1, sizeof(RawImage));
     if (raw == nullptr) {
@@ -164,12 +155,14 @@ static RawImage* OpenRawImage(const char* name, bool fallback)
         return nullptr;
     }
     raw->windowBytes = RawImageWindowBytes;
-    raw->file = OpenImageFile(name, fallback);
-    if (raw->file == nullptr) {
-        free(raw);
-        return nullptr;
-    }
+    return raw;
+}
 
+// The header and, for a run-length file, the row tables of raw->file,
+// which stands at its start; every refusal closes the file and frees the
+// record.
+static RawImage* ReadHeaderAndTables(RawImage* raw)
+{
     unsigned char header[12];
     if (fread(header, 1, sizeof header, raw->file) != sizeof header) {
         fprintf(stderr, "Image header is shorter than 12 bytes\n");
@@ -198,12 +191,19 @@ static RawImage* OpenRawImage(const char* name, bool fallback)
         RawImageClose(raw);
         return nullptr;
     }
-    long length = FileLength(raw->file);
-    if (length < 0) {
+    int64_t fullLength = FileLength(raw->file);
+    if (fullLength < 0) {
         fprintf(stderr, "Cannot find the length of the image file\n");
         RawImageClose(raw);
         return nullptr;
     }
+    // Only where long has 32 bits (Windows): the stdio seeks take a long.
+    if (fullLength > LONG_MAX) {
+        fprintf(stderr, "Image file of %lld bytes is longer than this build can seek in\n", (long long)fullLength);
+        RawImageClose(raw);
+        return nullptr;
+    }
+    long length = (long)fullLength;
     if (!FileHoldsDeclaredSize(raw, length)) {
         RawImageClose(raw);
         return nullptr;
@@ -241,14 +241,41 @@ static RawImage* OpenRawImage(const char* name, bool fallback)
     return raw;
 }
 
-RawImage* RawImageOpen(const char* name)
+static RawImage* OpenNamedRawImage(const char* name, const char* elsewhere)
 {
-    return OpenRawImage(name, true);
+    RawImage* raw = NewRawImage();
+    if (raw == nullptr)
+        return nullptr;
+    raw->file = OpenImageFile(name, elsewhere);
+    if (raw->file == nullptr) {
+        free(raw);
+        return nullptr;
+    }
+    return ReadHeaderAndTables(raw);
 }
 
 RawImage* RawImageOpenExact(const char* name)
 {
-    return OpenRawImage(name, false);
+    return OpenNamedRawImage(name, nullptr);
+}
+
+// The demo's image may be named by a path whose directory is missing
+// while a copy lies in the current directory; this fallback is the
+// reader's contract, beneath the demo's own search of its places.
+RawImage* RawImageOpen(const char* name)
+{
+    return OpenNamedRawImage(name, PathLastName(name));
+}
+
+RawImage* RawImageOpenStream(FILE* file)
+{
+    RawImage* raw = NewRawImage();
+    if (raw == nullptr) {
+        fclose(file);
+        return nullptr;
+    }
+    raw->file = file;
+    return ReadHeaderAndTables(raw);
 }
 
 // Every packet is bounded twice: by the stored bytes left and by the room
@@ -311,7 +338,10 @@ static bool DecodeStoredRow(const RawImage* raw, const unsigned char* in, unsign
 }
 
 // Rows are often stored in the order they are read; glibc's fseek makes a
-// system call even then, ftell does not.
+// system call even then, ftell does not. The windows of the pixel rows are
+// read with FileReadAt, which keeps the stream's position and buffer as
+// stdio left them; each stdio read seeks first here and so never relies
+// on where a positioned read has been.
 static bool SeekTo(FILE* file, long offset)
 {
     return ftell(file) == offset || fseek(file, offset, SEEK_SET) == 0;
@@ -364,26 +394,6 @@ void RawImageClose(RawImage* raw)
 
 // ---- rows of interleaved pixels, read ahead ---------------------------------
 
-// Reads up to count bytes at offset; how many it got, or -1. pread and the
-// stdio reads of RawImageGetRow share one descriptor safely: pread leaves
-// the descriptor's offset where stdio put it and never sees stdio's
-// buffer, and the file is opened read-only, so no written bytes wait in
-// that buffer. Each stdio read seeks first (SeekTo) and so never relies on
-// where a pread has been.
-static long ReadAt(int fd, unsigned char* dest, size_t count, uint64_t offset)
-{
-    size_t done = 0;
-    while (done < count) {
-        ssize_t got = pread(fd, dest + done, count - done, (off_t)(offset + done));
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += (size_t)got;
-    }
-    return (long)done;
-}
-
 // Where the stored bytes [offset, offset + length) of channel z are in
 // memory: in that channel's window, read again when they lie outside it,
 // or, longer than a window, in alone (a buffer of the row's room). Null
@@ -395,9 +405,8 @@ static long ReadAt(int fd, unsigned char* dest, size_t count, uint64_t offset)
 static const unsigned char* StoredBytes(RawImage* raw, int z, uint64_t offset, uint32_t length,
                                         unsigned char* alone)
 {
-    int fd = fileno(raw->file);
     if (length > raw->windowBytes) {
-        if (ReadAt(fd, alone, length, offset) != (long)length)
+        if (FileReadAt(raw->file, alone, length, offset) != (long)length)
             return nullptr;
         return alone;
     }
@@ -409,7 +418,7 @@ static const unsigned char* StoredBytes(RawImage* raw, int z, uint64_t offset, u
         from = offset;
     else
         from = offset + length > raw->windowBytes ? offset + length - raw->windowBytes : 0;
-    long got = ReadAt(fd, raw->window[z], raw->windowBytes, from);
+    long got = FileReadAt(raw->file, raw->window[z], raw->windowBytes, from);
     raw->windowStart[z] = from;
     raw->windowLength[z] = got < 0 ? 0 : (uint32_t)got;
     if (got < 0 || offset + length > from + (uint64_t)got)
@@ -513,6 +522,11 @@ RGBImage* ReadRGBFile(const char* name)
         fprintf(stderr, "File not found\n");
         return nullptr;
     }
+    return RawImageReadAll(raw);
+}
+
+RGBImage* RawImageReadAll(RawImage* raw)
+{
     // Shared rows let a small file declare any size: the pixel buffer is
     // bounded by the limit, not by the file.
     uint64_t pixelBytes = (uint64_t)raw->sizeX * raw->sizeY * (uint64_t)ChannelsRead(raw);

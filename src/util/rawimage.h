@@ -53,11 +53,17 @@ static const uint64_t WholeImageLimit = (uint64_t)1 << 30;
 // picture of a few hundred kilobytes.
 extern uint32_t RawImageWindowBytes;
 
-// Opens the file named or, when that fails and the name has a directory
-// part, the same last name in the current directory.
-RawImage* RawImageOpen(const char* name);
-// Opens the file named and no other.
+// Opens the file named and no other; a file that cannot be opened is the
+// perror line for the name.
 RawImage* RawImageOpenExact(const char* name);
+// RawImageOpenExact, except that when the file named cannot be opened and
+// the name has a directory part, the same last name in the current
+// directory is opened instead (the perror line, when neither opens, names
+// the name as given). The demo's image is loaded through this.
+RawImage* RawImageOpen(const char* name);
+// The same on a stream already open for reading ("rb") and standing at
+// its start; the record takes the stream, which is closed on a refusal.
+RawImage* RawImageOpenStream(FILE* file);
 
 // Bytes of one sample: 1, or 2 for big-endian 16-bit samples.
 int RawImageBytesPerChannel(const RawImage* raw);
@@ -77,6 +83,11 @@ bool RawImageGetPixelRow(RawImage* raw, unsigned char* dest, int y);
 // Accepts a half-built record, or null.
 void RawImageClose(RawImage* raw);
 
+// RawImageOpen, then RawImageReadAll; "File not found" follows every
+// failure of the open.
 RGBImage* ReadRGBFile(const char* name);
+// Every row of an open file as one interleaved RGBImage (newly allocated,
+// data too); raw is closed whatever the outcome.
+RGBImage* RawImageReadAll(RawImage* raw);
 
 #endif

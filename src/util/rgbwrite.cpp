@@ -1,6 +1,7 @@
 // Writes SGI .rgb files. Run-length rows are written channel by channel in
 // table order, after the two tables that say where each one lies.
 #include "rgbwrite.h"
+#include "files.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -177,7 +178,7 @@ bool WriteRGBFile(const char* name, const unsigned char* pixels, int width, int 
         fprintf(stderr, "%s: cannot write a %d by %d image of %d channels\n", name, width, height, components);
         return false;
     }
-    FILE* file = fopen(name, "wb");
+    FILE* file = FileOpen(name, "wb");
     if (file == nullptr) {
         perror(name);
         return false;

@@ -6,10 +6,13 @@
 # was in is worked out here, apart from bench/run: from the keys that
 # really reached it, replayed from the demo's start-up state, in order
 # with the rows bench/run prints. No frame rate is judged.
-# Usage: lost_key.sh once|every ROWS BENCH_RUN [OPTIONS...]
+# Usage: lost_key.sh once|every|focus ROWS BENCH_RUN [OPTIONS...]
 #   once:  the first 'm' is lost; the run must recover and print ROWS rows
 #   every: every 'b' is lost; the run must stop with status 1 naming the
 #          first case with the block, after ROWS rows
+#   focus: another window takes the focus at bench/run's third look at it;
+#          the run must stop with status 1 naming the case it was driving
+#          to, after ROWS rows, having typed nothing since
 set -uo pipefail
 how=$1
 rows_wanted=$2
@@ -28,7 +31,8 @@ LOSE_REAL=$(command -v xdotool)
 case $how in
   once) LOSE_KEY=m LOSE_WHICH=1 ;;
   every) LOSE_KEY=b LOSE_WHICH=every ;;
-  *) echo "usage: $0 once|every ROWS BENCH_RUN [OPTIONS...]" >&2; exit 2 ;;
+  focus) export STEAL_FOCUS=3 ;;
+  *) echo "usage: $0 once|every|focus ROWS BENCH_RUN [OPTIONS...]" >&2; exit 2 ;;
 esac
 
 # A private server of bench/run's own, whatever this shell has.
@@ -73,7 +77,16 @@ while IFS= read -r line; do
   esac
 done <"$work/out.txt"
 
-[ "$dropped" -ge 1 ] || fail "no key was lost, so nothing was tested"
+if [ "$how" = focus ]; then
+  # The stand-in's own record, in order: nothing typed after the loss.
+  if ! grep -qx "another window took the focus" "$LOSE_STATE.log" 2>/dev/null; then
+    fail "the focus was never taken away, so nothing was tested"
+  fi
+  typed_after=$(sed -n '/^another window took the focus$/,$p' "$LOSE_STATE.log" 2>/dev/null | grep -c '^sent ')
+  [ "$typed_after" -eq 0 ] || fail "$typed_after key(s) typed after another window took the focus"
+else
+  [ "$dropped" -ge 1 ] || fail "no key was lost, so nothing was tested"
+fi
 [ "$rows" -eq "$rows_wanted" ] || fail "$rows rows, not $rows_wanted"
 case $how in
   once)
@@ -84,6 +97,11 @@ case $how in
     grep -v '^  ' "$work/out.txt" >"$work/said.txt"
     grep -q "the case 'V-6 shaded block on immediate'" "$work/said.txt" ||
       fail "the run did not name the case it could not confirm"
+    ;;
+  focus)
+    [ "$status" -eq 1 ] || fail "the run went on without the focus (status $status, not 1)"
+    grep -q "could not be given the focus for the case 'V-6 wireframe block off immediate'" "$work/out.txt" ||
+      fail "the run did not stop naming the case it was driving to"
     ;;
 esac
 if [ "$failures" -gt 0 ]; then

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Every C++ file and header names the standard headers it uses.
 
 GCC's standard library pulls many headers in behind others (GoogleTest's

@@ -29,6 +29,15 @@ struct GluCall {
 
 GluCall Glu;
 
+// A fresh record whose pixel copy already has its room: where the C++
+// runtime is linked statically (the Windows build), the copy's allocation
+// would otherwise count among the loader's while the log is armed.
+void ResetGlu()
+{
+    Glu = GluCall();
+    Glu.firstPixels.reserve(16);
+}
+
 }  // namespace
 
 extern "C" GLint GLAPIENTRY gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height,
@@ -54,7 +63,7 @@ protected:
     void SetUp() override
     {
         dir = MakeScratchDir();
-        Glu = GluCall();
+        ResetGlu();
     }
     void TearDown() override { RemoveScratchDir(dir); }
     // 2 by 1 pixels in z channels; channel c holds 20c + 10, 20c + 20 (as
@@ -101,7 +110,7 @@ TEST_F(MipmapOutputs, HandsGLUThePixelsWithTheFormatOfTheChannelCount)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.z) + " channels, bytes " + std::to_string(c.bytes));
-        Glu = GluCall();
+        ResetGlu();
         GLint w = -1, h = -1;
         EXPECT_TRUE(LoadRGBMipmapsToTarget(PlainRGB(c.z, c.bytes).c_str(), GL_TEXTURE_1D, GL_RGB5, &w, &h));
         EXPECT_EQ(Glu.calls, 1);
@@ -156,7 +165,7 @@ TEST_F(MipmapOutputs, SizeIsStoredExactlyWhenGLUWasCalled)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Glu = GluCall();
+        ResetGlu();
         Glu.result = c.gluResult;
         GLint w = -1, h = -1;
         testing::internal::CaptureStderr();

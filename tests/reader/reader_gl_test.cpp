@@ -1,6 +1,7 @@
 // LoadRGBMipmaps against the real GL and GLU, in a GLUT window on a
 // private Xvfb: the whole chain of levels is built into the bound texture,
 // level 0 holds the file's pixels, and the loader leaves unpack state alone.
+#include "platform.h"
 #include "readtex.h"
 #include "sgibytes.h"
 #include "xvfb.h"
@@ -54,7 +55,7 @@ protected:
         glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
         glutInitWindowSize(64, 64);
         glutCreateWindow("reader");
-        gladLoadGL((GLADloadfunc)glutGetProcAddress);
+        gladLoadGL(GLEntryPoint);
         IgnoreLeaksFromHere(false);
     }
     void SetUp() override

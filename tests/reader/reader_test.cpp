@@ -632,6 +632,21 @@ TEST_F(EdgeCases, MissingDirectoryFallsBackToTheSameNameHere)
     EXPECT_EQ(named->sizeX, 2);
     RawImageClose(named);
 
+    // A stream the caller opened, looked into and put back to its start:
+    // the whole picture comes from it.
+    FILE* file = fopen("here.rgb", "rb");
+    ASSERT_NE(file, nullptr);
+    unsigned char magic[2];
+    ASSERT_EQ(fread(magic, 1, 2, file), 2u);
+    ASSERT_EQ(fseek(file, 0, SEEK_SET), 0);
+    RawImage* streamed = RawImageOpenStream(file);
+    ASSERT_NE(streamed, nullptr);
+    RGBImage* whole = RawImageReadAll(streamed);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(Bytes(whole->data, whole->data + 6), Bytes({10, 30, 50, 20, 40, 60}));
+    free(whole->data);
+    free(whole);
+
     ASSERT_EQ(chdir(cwd), 0);
     free(cwd);
 }
@@ -852,6 +867,25 @@ TEST_F(Refusals_, BrokenFilesAreRefusedWithEverythingGivenBack)
         EXPECT_EQ(yuv, nullptr);
         EXPECT_EQ(loaded.log.live, 0);
         EXPECT_EQ(w, -1);
+
+        // rgbtool's road: a stream it opened, handed to the reader, which
+        // closes it on a refusal; the reader's lines are the same, without
+        // the "File not found" of ReadRGBFile's open.
+        std::string want = c.err;
+        const std::string notFound = "File not found\n";
+        if (want.size() >= notFound.size() && want.compare(want.size() - notFound.size(), notFound.size(), notFound) == 0)
+            want.erase(want.size() - notFound.size());
+        RGBImage* image = nullptr;
+        Watched streamed = WatchCall([&] {
+            FILE* file = fopen(path.c_str(), "rb");
+            RawImage* raw = file != nullptr ? RawImageOpenStream(file) : nullptr;
+            if (raw != nullptr)
+                image = RawImageReadAll(raw);
+        });
+        EXPECT_EQ(streamed.err, want);
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(streamed.log.live, 0);
+        EXPECT_EQ(streamed.filesLeftOpen, 0);
     }
 }
 

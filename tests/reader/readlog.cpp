@@ -1,12 +1,8 @@
-// The wrapped pread behind readlog.h.
+// The log behind readlog.h; the wrapped read that feeds it is
+// readlog_posix.cpp (pread) or readlog_windows.cpp (ReadFile).
 #include "readlog.h"
 
 #include "rawimage.h"
-
-#include <sys/types.h>
-#include <unistd.h>
-
-extern "C" ssize_t __real_pread(int fd, void* buf, size_t count, off_t offset);
 
 static bool Armed = false;
 static ReadLog Log;
@@ -23,14 +19,12 @@ ReadLog DisarmReadLog()
     return Log;
 }
 
-extern "C" ssize_t __wrap_pread(int fd, void* buf, size_t count, off_t offset)
+void LogRead(long got)
 {
-    ssize_t got = __real_pread(fd, buf, count, offset);
     if (Armed && got > 0) {
         Log.calls++;
         Log.bytes += (size_t)got;
     }
-    return got;
 }
 
 WindowBytesScope::WindowBytesScope(unsigned bytes) : saved(RawImageWindowBytes)

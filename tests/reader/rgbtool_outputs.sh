@@ -10,6 +10,8 @@ set -u
 # poll_until, the one wait against a deadline the scripts share.
 # shellcheck source=../../scripts/drive.sh
 source "$(dirname "$0")/../../scripts/drive.sh"
+# shellcheck source=../../scripts/python.sh
+source "$(dirname "$0")/../../scripts/python.sh"
 tool=$(realpath "$1")
 fixtures=$(realpath "$2")
 case_name=$3
@@ -199,8 +201,8 @@ fifo)
   ;;
 socket)
   # A stream socket with a listener that writes what it takes to a file.
-  command -v python3 >/dev/null || skip "no python3 to listen on a socket"
-  python3 - "$work/sock" "$work/got.pam" "$work/listening" <<'EOF' &
+  [ -x "$PYTHON" ] || skip "no $PYTHON to listen on a socket"
+  "$PYTHON" - "$work/sock" "$work/got.pam" "$work/listening" <<'EOF' &
 import socket, sys
 path, out, ready = sys.argv[1:4]
 server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)

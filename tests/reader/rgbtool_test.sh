@@ -4,6 +4,8 @@
 # sgitopnm, pamtopnm, pamchannel; ImageMagick's convert).
 # usage: rgbtool_test.sh RGBTOOL FIXTURE_DIR REFLECT_IMAGE
 set -u
+# shellcheck source=../../scripts/python.sh
+. "$(dirname "$0")/../../scripts/python.sh"
 tool=$1
 fixtures=$2
 reflect=$3
@@ -104,13 +106,34 @@ for call in info decode yuv; do
         fail "$call of a 5-byte file does not end naming it: $(cat "$work/err")"
 done
 
-# ---- info ----
+# ---- the manual page's examples are what the tool does ----
+# Each literal block of rgbtool(1) that holds the text looked for.
+page=$(dirname "$0")/../../data/rgbtool.1
+example() {
+    awk -v want="$1" '/^\.Bd -literal/ { inside = 1; block = ""; next }
+        /^\.Ed/ { if (inside && index(block, want)) printf "%s", block; inside = 0; next }
+        inside { block = block $0 "\n" }' "$page"
+}
+example 'magic: 474' >"$work/page-info"
+[ -s "$work/page-info" ] || fail "rgbtool(1) shows no info example"
+"$tool" info "$reflect" >"$work/info-reflect" 2>&1
+cmp -s "$work/page-info" "$work/info-reflect" ||
+    fail "info of reflect.rgb differs from the manual page's example: $(cat "$work/info-reflect")"
+example 'cannot be read as an SGI image' >"$work/page-refusal"
+[ -s "$work/page-refusal" ] || fail "rgbtool(1) shows no refusal"
+mkdir "$work/page"
+cp "$fixtures/im-rgb-plain.rgb" "$work/page/photo.rgb"
+printf '\141' | dd of="$work/page/photo.rgb" bs=1 seek=3 conv=notrunc 2>/dev/null  # 97 bytes a sample
+(cd "$work/page" && "$tool" info photo.rgb) >/dev/null 2>"$work/refusal"
+cmp -s "$work/page-refusal" "$work/refusal" ||
+    fail "the refusal differs from the manual page's example: $(cat "$work/refusal")"
+
 expect 0 "info" "$tool" info "$fixtures/im-rgb-rle.rgb"
-printf 'magic: 474\nstorage: 1\nbytes per channel: 1\ndimension: 3\nsize: 37 x 23 x 3\nrun-length encoded: yes\n' \
+printf 'magic: 474\nstorage: 1 (run-length encoded)\nbytes per channel: 1\ndimension: 3\nsize: 37 x 23 x 3\n' \
     >"$work/info.want"
 cmp -s "$work/out" "$work/info.want" || fail "info of im-rgb-rle.rgb: $(cat "$work/out")"
 expect 0 "info of a plain file" "$tool" info "$fixtures/nb-wide-plain.rgb"
-grep -qx 'run-length encoded: no' "$work/out" || fail "info calls a plain file run-length encoded"
+grep -qx 'storage: 0 (plain)' "$work/out" || fail "info calls a plain file run-length encoded"
 expect 1 "info of a missing file" "$tool" info "$work/missing.rgb"
 # A file of the same last name in the current directory is not the file
 # named: each command that reads one refuses, naming the path it was given.
@@ -133,6 +156,7 @@ grep -qx 'bytes per channel: 2' "$work/out" || fail "info of a 16-bit file: $(ca
 # ---- decode: netpbm reads our PAM back as the other tool decoded the file ----
 for name in im-rgb-rle nb-rgb-plain im-wide-rle nb-tiny-rle; do
     expect 0 "decode $name" "$tool" decode "$fixtures/$name.rgb" "$work/$name.pam"
+    grep -aqx 'MAXVAL 255' "$work/$name.pam" || fail "decode of the 8-bit $name is not MAXVAL 255"
     pamtopnm <"$work/$name.pam" >"$work/$name.ppm" 2>/dev/null || fail "pamtopnm cannot read decode of $name"
     cmp -s "$work/$name.ppm" "$fixtures/$name.expect.ppm" || fail "decode of $name differs from the other tool's"
 done
@@ -186,7 +210,7 @@ expect 1 "decode over an existing file" "$tool" decode "$work/broken.rgb" "$work
 # the allocator's rounding), and stays far below either picture. Outputs are
 # read in pieces, so this script's own peak (which a child inherits when it
 # starts) stays small.
-/usr/bin/python3 - "$tool" "$work" <<'EOF' || fail "streaming decode of shared rows"
+"$PYTHON" - "$tool" "$work" <<'EOF' || fail "streaming decode of shared rows"
 import os, resource, struct, subprocess, sys
 tool, work = sys.argv[1:3]
 x, z = 65535, 3
@@ -233,8 +257,8 @@ for mode in rle verbatim; do
     convert "sgi:$work/enc-$mode.rgb" -depth 8 "ppm:$work/enc-$mode.im.ppm" 2>/dev/null
     cmp -s "$work/enc-$mode.im.ppm" "$src" || fail "convert reads our $mode file differently"
 done
-"$tool" info "$work/enc-verbatim.rgb" | grep -qx 'storage: 0' || fail "--verbatim wrote a run-length file"
-"$tool" info "$work/enc-rle.rgb" | grep -qx 'storage: 1' || fail "encode did not run-length encode"
+"$tool" info "$work/enc-verbatim.rgb" | grep -qx 'storage: 0 (plain)' || fail "--verbatim wrote a run-length file"
+"$tool" info "$work/enc-rle.rgb" | grep -qx 'storage: 1 (run-length encoded)' || fail "encode did not run-length encode"
 # RGBA from a PAM, through our writer, back out through sgitopnm.
 expect 0 "encode RGB_ALPHA" "$tool" encode "$work/im-rgba-rle.pam" "$work/enc-rgba.rgb"
 sgitopnm -quiet -channel 3 "$work/enc-rgba.rgb" >"$work/enc-rgba.pgm" 2>/dev/null
@@ -253,7 +277,7 @@ expect 0 "yuv" "$tool" yuv "$work/wr.rgb" "$work/wr.yuv"
 # ---- the reflection image ----
 expect 0 "info of reflect.rgb" "$tool" info "$reflect"
 grep -qx 'size: 256 x 256 x 3' "$work/out" || fail "reflect.rgb is not 256 by 256 RGB"
-grep -qx 'run-length encoded: yes' "$work/out" || fail "reflect.rgb is not run-length encoded"
+grep -qx 'storage: 1 (run-length encoded)' "$work/out" || fail "reflect.rgb is not run-length encoded"
 expect 0 "decode of reflect.rgb" "$tool" decode "$reflect" "$work/reflect.pam"
 pamtopnm <"$work/reflect.pam" >"$work/reflect.ppm" 2>/dev/null
 sgitopnm -quiet "$reflect" >"$work/reflect.sgitopnm.ppm" 2>/dev/null

@@ -12,6 +12,8 @@ TOP=$(cd "$SUPPORT_DIR/../.." && pwd)
 source "$TOP/scripts/xvfb.sh"
 # shellcheck source=../../scripts/drive.sh
 source "$TOP/scripts/drive.sh"
+# shellcheck source=../../scripts/python.sh
+source "$TOP/scripts/python.sh"
 
 SCRIPT_NAME=$(basename "$0" .sh)
 WORK=$(mktemp -d)
@@ -126,7 +128,7 @@ GLWATCH_READER=$TOP/tools/glwatch.py
 # before the first frame).
 live() {
   if [ -n "$LIVE" ]; then
-    python3 "$GLWATCH_READER" live "$LIVE"
+    "$PYTHON" "$GLWATCH_READER" live "$LIVE"
   else
     echo "0 0 0 0 0"
   fi
@@ -137,7 +139,7 @@ live() {
 # before (empty before the first frame).
 frame_line() {
   if [ -n "$FRAME" ]; then
-    python3 "$GLWATCH_READER" frame "$FRAME"
+    "$PYTHON" "$GLWATCH_READER" frame "$FRAME"
   else
     echo
   fi
@@ -186,7 +188,7 @@ demo_words() {
       mode) MODE_WORDS+=("$text") ;;
       format) INFO_FORMAT=$text ;;
     esac
-  done < <("$1" | python3 -c '
+  done < <("$1" | "$PYTHON" -c '
 import json, sys
 table = json.load(sys.stdin)
 print("format\t" + table["info_line"]["format"])
@@ -304,7 +306,7 @@ resize() {
 
 # watched NAME REPORT: a figure from a glwatch report.
 watched() {
-  python3 "$GLWATCH_READER" report "$1" "$2"
+  "$PYTHON" "$GLWATCH_READER" report "$1" "$2"
 }
 
 # engine_start DIR [GLUT ARGS...]: runs the demo in DIR (where it finds

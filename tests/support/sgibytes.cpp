@@ -2,11 +2,9 @@
 // mistake in one cannot hide a mistake in the other.
 #include "sgibytes.h"
 
-#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 static void Put16(Bytes& b, size_t at, uint16_t v)
 {
@@ -92,29 +90,6 @@ Bytes LiteralRow(const Bytes& samples)
     return row;
 }
 
-std::string MakeScratchDir()
-{
-    char name[] = "/tmp/reader-test-XXXXXX";
-    if (mkdtemp(name) == nullptr) {
-        perror("mkdtemp");
-        abort();
-    }
-    return name;
-}
-
-void RemoveScratchDir(const std::string& dir)
-{
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr)
-        return;
-    while (struct dirent* e = readdir(d)) {
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-            unlink((dir + "/" + e->d_name).c_str());
-    }
-    closedir(d);
-    rmdir(dir.c_str());
-}
-
 std::string WriteFile(const std::string& dir, const std::string& name, const Bytes& bytes)
 {
     std::string path = dir + "/" + name;
@@ -125,16 +100,4 @@ std::string WriteFile(const std::string& dir, const std::string& name, const Byt
         abort();
     }
     return path;
-}
-
-int OpenFileCount()
-{
-    DIR* d = opendir("/proc/self/fd");
-    if (d == nullptr)
-        return -1;
-    int count = 0;
-    while (readdir(d) != nullptr)
-        count++;
-    closedir(d);
-    return count;
 }

@@ -45,8 +45,10 @@ Bytes SharedRowsFile(const SgiHeader& h);
 // 127, ended by a zero count.
 Bytes LiteralRow(const Bytes& samples);
 
-// A fresh scratch directory, removed with everything in it.
-std::string MakeScratchDir();
+// A fresh scratch directory named for its user, in the system's place for
+// temporary files ($TMPDIR or /tmp; the user's temporary folder on
+// Windows), removed with everything in it.
+std::string MakeScratchDir(const char* name = "reader-test");
 void RemoveScratchDir(const std::string& dir);
 std::string WriteFile(const std::string& dir, const std::string& name, const Bytes& bytes);
 

@@ -167,8 +167,8 @@ TEST(Clock, HundredTurnsAMinuteInWholeDegrees)
     struct Far {
         int ms;
         float angle;
-    } far[] = { { 16777216, 10 }, { 20000000, 120 }, { 21474836, 142 } };
-    for (const Far& c : far)
+    } farTimes[] = { { 16777216, 10 }, { 20000000, 120 }, { 21474836, 142 } };
+    for (const Far& c : farTimes)
         EXPECT_EQ(c.angle, CrankAngleAt(c.ms)) << c.ms;
 }
 

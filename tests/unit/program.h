@@ -1,6 +1,8 @@
 // Runs the program's start-up against the recorder, from a scratch
-// directory that holds a tiny reflection image (the reader falls back to
-// the current directory when the installed image is absent).
+// directory that holds a tiny reflection image (the demo's search of its
+// places, places.cpp, ends with ./reflect.rgb when the installed image is
+// absent; the reader's own fallback to the current directory is never
+// reached, since the search opens each place by itself first).
 #ifndef TAVOLIN_TEST_PROGRAM_H
 #define TAVOLIN_TEST_PROGRAM_H
 
@@ -13,6 +15,7 @@
 
 #include "app.h"
 #include "recorder.h"
+#include "sgibytes.h"
 
 // A plain 2 by 1 RGB picture.
 inline void WriteTinyImage(const char* path)
@@ -30,14 +33,8 @@ inline void WriteTinyImage(const char* path)
 inline void EnterScratchDirectory(bool withImage)
 {
     static std::string dir;
-    if (dir.empty()) {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/tavolin-unit-XXXXXX";
-        char* made = mkdtemp(&pattern[0]);
-        if (made == nullptr)
-            return;
-        dir = made;
-    }
+    if (dir.empty())
+        dir = MakeScratchDir("tavolin-unit");
     if (chdir(dir.c_str()) != 0)
         return;
     if (withImage)

@@ -14,6 +14,8 @@ if [ ! -x "$build/validateframes-headless" ]; then
 fi
 dir=$(mktemp -d)
 source "$top/scripts/xvfb.sh"
+# shellcheck source=../../scripts/python.sh
+source "$top/scripts/python.sh"
 trap 'stop_xvfb; rm -rf "$dir"' EXIT
 export __GLX_VENDOR_LIBRARY_NAME=mesa LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
 
@@ -25,7 +27,7 @@ start_xvfb || exit 1
   { cat "$dir/errors.txt"; echo "the window's frame grabber failed"; exit 1; }
 stop_xvfb
 
-/usr/bin/python3 - "$top/validation/compare" "$dir" <<'PY'
+"$PYTHON" - "$top/validation/compare" "$dir" <<'PY'
 import os
 import subprocess
 import sys
@@ -64,7 +66,7 @@ for mode in ("immediate", "lists"):
                 with Image.open(os.path.join(frames, name)) as headless:
                     identical += np.array_equal(np.asarray(window), np.asarray(headless))
             listing.write(f"frame {case} {mode}\n")
-    result = subprocess.run(["/usr/bin/python3", compare, "compare", frames, refs,
+    result = subprocess.run([sys.executable, compare, "compare", frames, refs,
                              "--out", os.path.join(root, "out"), "--renderer", "llvmpipe", "--headless"])
     status = status or result.returncode
 print(f"{identical} of 50 frames the same to the bit, headless and in the window")

@@ -6,6 +6,8 @@
 # freeglut reporting the window at 640x435).
 # Usage: cannot_take.sh VALIDATE BUILD_DIR
 set -uo pipefail
+# shellcheck source=../../scripts/python.sh
+source "$(dirname "$0")/../../scripts/python.sh"
 validate=$1 build=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,7 +25,7 @@ failed=0
 [ "$status" -eq 77 ] || { echo "FAIL: status $status, not 77"; failed=1; }
 grep -qF "cannot validate here: the window is 640x435, not 800x500" "$work/log" ||
   { echo "FAIL: the reason is not printed"; failed=1; }
-/usr/bin/python3 - "$work/junit.xml" <<'PY' || failed=1
+"$PYTHON" - "$work/junit.xml" <<'PY' || failed=1
 import sys
 import xml.etree.ElementTree as ET
 try:

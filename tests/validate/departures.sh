@@ -35,6 +35,8 @@ case "$pattern" in
   *@immediate | *@lists) mode=${pattern##*@} pattern=${pattern%@*} ;;
 esac
 top=$(cd "$(dirname "$validate")" && pwd)
+# shellcheck source=../../scripts/python.sh
+source "$top/scripts/python.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -173,7 +175,7 @@ if [ "$status" -ne 1 ]; then
   exit 1
 fi
 # Each frame's verdict, "case mode verdict" a line, from the JUnit file.
-if ! /usr/bin/python3 -c '
+if ! "$PYTHON" -c '
 import sys, xml.etree.ElementTree as ET
 for t in ET.parse(sys.argv[1]).getroot().iter("testcase"):
     verdict = {p.get("name"): p.get("value") for p in t.iter("property")}.get("verdict", "?")
@@ -191,7 +193,7 @@ fi
 # (diagnosis_names.py).
 if [ -n "$words" ]; then
   said=$(sed -n '/^What the failing frames share/,$p' "$work/log")
-  if ! verdict_of_words=$(/usr/bin/python3 "$(dirname "$0")/diagnosis_names.py" "$top/validation" \
+  if ! verdict_of_words=$("$PYTHON" "$(dirname "$0")/diagnosis_names.py" "$top/validation" \
                            "$words" "$said" 2>&1); then
     echo "departures: the diagnosis of $what on $renderer does not name \"$words\" alone:"
     echo "$verdict_of_words"

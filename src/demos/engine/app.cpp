@@ -11,6 +11,7 @@
 
 #include "engines.h"
 #include "parts.h"
+#include "platform.h"
 
 AppStateRecord AppState;
 
@@ -105,7 +106,7 @@ void StartUp(int* argc, char** argv)
     AppState.WindowId = glutCreateWindow("OpenGL Engine Demo");
 
     // Every GL call goes through these pointers: a crash at the first one would say nothing.
-    if (gladLoadGL((GLADloadfunc)glutGetProcAddress) == 0) {
+    if (gladLoadGL(GLEntryPoint) == 0) {
         fprintf(stderr, "Error: couldn't load the OpenGL entry points\n");
         exit(1);
     }

@@ -1,12 +1,17 @@
 // Where the reflection image is looked for and which place gives it: the
 // places listed for the executable's install prefix, each once, and the
 // load from the first that holds a file.
+// This is the demo's search, ending with the current directory. The
+// reader's own fallback to the current directory (RawImageOpen), its
+// contract with any caller, lies beneath it and is never reached from
+// here: each place is opened first, and only one that opens is loaded.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "app.h"
+#include "files.h"
+#include "platform.h"
 #include "readtex.h"
 
 // The install layout, from the build configuration: the data directory as
@@ -17,13 +22,17 @@
 #ifndef ENGINE_DATA_DIR
 #define ENGINE_DATA_DIR "/usr/local/share"
 #endif
-static const char ReflectionImageName[] = "tavolin/reflect.rgb";  // under the data directory
+#ifndef ENGINE_IMAGE_IN_DATA
+#define ENGINE_IMAGE_IN_DATA "tavolin/reflect.rgb"
+#endif
+static const char ReflectionImageName[] = ENGINE_IMAGE_IN_DATA;  // under the data directory
 
 // Appends the components of path to out (of size bytes, holding an
-// absolute path), dropping "." and taking out a component for each "..".
-// Lexical, which is exact for the executable's directory: the kernel gives
-// it with every link resolved.
-static bool AppendComponents(char* out, size_t size, const char* path)
+// absolute path whose root takes its first root bytes, without the
+// separator after them), dropping "." and taking out a component for each
+// "..". Lexical, which is exact for the executable's directory: the
+// system gives it with every link resolved.
+static bool AppendComponents(char* out, size_t size, size_t root, const char* path)
 {
     size_t length = strlen(out);
     while (*path != '\0') {
@@ -34,9 +43,9 @@ static bool AppendComponents(char* out, size_t size, const char* path)
             end++;
         size_t n = (size_t)(end - path);
         if (n == 2 && path[0] == '.' && path[1] == '.') {
-            while (length > 0 && out[length - 1] != '/')
+            while (length > root && out[length - 1] != '/')
                 length--;
-            if (length > 0)
+            if (length > root)
                 length--;
         } else if (n > 0 && !(n == 1 && path[0] == '.')) {
             if (length + 1 + n >= size)
@@ -66,16 +75,22 @@ void ListReflectionImagePlaces(const char* executable, ImagePlaces* places)
 
     char path[sizeof places->Paths[0]] = "";
     bool made;
-    const char* slash = executable != nullptr && executable[0] == '/' ? strrchr(executable, '/') : nullptr;
+    // The root ("/" or "C:/") stands in path without its separator, which
+    // each component brings along.
+    size_t root = executable != nullptr ? PathRootLength(executable) : 0;
+    const char* slash = root > 0 ? strrchr(executable + root - 1, '/') : nullptr;
     if (slash != nullptr && (size_t)(slash - executable) < sizeof path) {
         char dir[sizeof path];
-        memcpy(dir, executable, (size_t)(slash - executable));
-        dir[slash - executable] = '\0';
-        made = AppendComponents(path, sizeof path, dir) && AppendComponents(path, sizeof path, ENGINE_DATA_FROM_BIN);
+        memcpy(dir, executable + root - 1, (size_t)(slash - executable) - (root - 1));
+        dir[(size_t)(slash - executable) - (root - 1)] = '\0';
+        memcpy(path, executable, root - 1);
+        path[root - 1] = '\0';
+        made = AppendComponents(path, sizeof path, root - 1, dir) &&
+               AppendComponents(path, sizeof path, root - 1, ENGINE_DATA_FROM_BIN);
     } else {
-        made = AppendComponents(path, sizeof path, ENGINE_DATA_DIR);
+        made = AppendComponents(path, sizeof path, 0, ENGINE_DATA_DIR);
     }
-    if (made && AppendComponents(path, sizeof path, ReflectionImageName))
+    if (made && AppendComponents(path, sizeof path, root > 0 ? root - 1 : 0, ReflectionImageName))
         AddPlace(places, path);
 
     const char* name = strrchr(ReflectionImagePath, '/');
@@ -87,7 +102,7 @@ int LoadFirstImage(const ImagePlaces* places)
 {
     int missing[MaxImagePlaces];
     for (int i = 0; i < places->Count; i++) {
-        FILE* file = fopen(places->Paths[i], "rb");
+        FILE* file = FileOpen(places->Paths[i], "rb");
         if (file == nullptr) {
             missing[i] = errno;
             continue;
@@ -104,13 +119,4 @@ int LoadFirstImage(const ImagePlaces* places)
         fprintf(stderr, "%s: %s\n", places->Paths[k], strerror(missing[k]));
     fprintf(stderr, "File not found\n");
     return -1;
-}
-
-const char* ExecutablePath(char* path, size_t size)
-{
-    ssize_t length = readlink("/proc/self/exe", path, size - 1);
-    if (length <= 0 || (size_t)length >= size - 1)
-        return nullptr;
-    path[length] = '\0';
-    return path;
 }

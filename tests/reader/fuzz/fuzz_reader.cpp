@@ -1,8 +1,9 @@
 // libFuzzer target for the SGI reader: each input becomes the whole file
 // (the reader opens by name, so it lives in a memfd reached through
-// /proc/self/fd) and goes through both GL-free loaders and the row-of-pixels
-// read that rgbtool decode streams through. Run it with
-// -close_fd_mask=2: the reader's refusals come by the million.
+// /proc/self/fd) and goes through both loaders that need no GL context,
+// the row-of-pixels read that rgbtool decode streams through, and the
+// stream rgbtool yuv hands the reader. Run it with -close_fd_mask=2: the
+// reader's refusals come by the million.
 #include "rawimage.h"
 #include "readtex.h"
 
@@ -57,6 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         free(row);
         RawImageClose(raw);
+    }
+
+    // rgbtool yuv's road: a stream of its own handed to the reader, the
+    // whole picture, then the conversion.
+    FILE* file = fopen(InputName, "rb");
+    RawImage* streamed = file != nullptr ? RawImageOpenStream(file) : nullptr;
+    if (streamed != nullptr && streamed->sizeZ != 3 && streamed->sizeZ != 4) {
+        RawImageClose(streamed);
+    } else if (streamed != nullptr) {
+        RGBImage* image = RawImageReadAll(streamed);
+        if (image != nullptr) {
+            free(YUVFromRGBImage(image));
+            free(image->data);
+            free(image);
+        }
     }
     return 0;
 }

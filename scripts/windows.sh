@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the Windows package, build-windows/engine-windows-x86_64.zip:
+# engine.exe and rgbtool.exe cross-built with MinGW-w64 on freeglut made
+# from Debian's source package, the reflection image beside the demo, the
+# README and the licences. Each executable must import only Windows' own
+# DLLs. Then the unzipped demo is started under Wine from another
+# directory, on a private Xvfb, and must find its image and print its
+# console line. Installs what it needs first (scripts/deps.sh windows).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+
+scripts/deps.sh windows
+dir=build-windows
+name=engine-windows-x86_64
+jobs=$(nproc)
+
+mkdir -p "$dir"
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DENGINE_EXTRAS=OFF >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log" >&2; exit 1; }
+cmake --build "$dir" -j"$jobs" --target engine rgbtool reflect_image
+
+# What any Windows has; a DLL outside this list would have to be shipped.
+system_dlls=" advapi32.dll gdi32.dll glu32.dll kernel32.dll msvcrt.dll opengl32.dll shell32.dll user32.dll winmm.dll "
+for exe in engine.exe rgbtool.exe; do
+  mapfile -t imports < <(x86_64-w64-mingw32-objdump -p "$dir/$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+    tr '[:upper:]' '[:lower:]')
+  for dll in "${imports[@]}"; do
+    case "$system_dlls" in
+      *" $dll "*) ;;
+      *) echo "$0: $exe imports $dll, which is not one of Windows' own DLLs" >&2; exit 1 ;;
+    esac
+  done
+  echo "$exe imports: ${imports[*]}"
+done
+
+stage=$dir/package/$name
+rm -rf "$dir/package" "$dir/$name.zip"
+mkdir -p "$stage"
+cp "$dir/engine.exe" "$dir/rgbtool.exe" "$dir/reflect.rgb" "$stage/"
+cp README.md "$stage/README.md"
+cp LICENSE "$stage/LICENSE"
+cp "$dir/freeglut/install/COPYING" "$stage/COPYING.freeglut"
+(cd "$dir/package" && zip -q -X -r "../$name.zip" "$name")
+unzip -l "$dir/$name.zip"
+
+# The check: unzipped into a folder whose name has a space and a letter
+# outside ASCII, started from another directory.
+work=$(mktemp -d)
+run_pid=""
+finish() {
+  if [ -n "$run_pid" ]; then
+    kill "$run_pid" 2>/dev/null || true
+    wait "$run_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+mkdir -p "$work/Démo folder" "$work/elsewhere"
+unzip -q "$dir/$name.zip" -d "$work/Démo folder"
+(cd "$work/elsewhere" && WINE_RUN_XVFB=1 exec "$top/cmake/wine-run.sh" "$work/Démo folder/$name/engine.exe" \
+  -geometry 800x500+0+0 >"$work/out" 2>"$work/err") &
+run_pid=$!
+deadline=$((SECONDS + 90))
+while ! grep -q "frames in" "$work/out" 2>/dev/null; do
+  if ! kill -0 "$run_pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+    echo "$0: the unzipped demo printed no console line under Wine:" >&2
+    cat "$work/out" "$work/err" >&2
+    exit 1
+  fi
+  sleep 0.5
+done
+echo "under Wine, from another directory: $(grep -m 1 "frames in" "$work/out")"
+echo "made $dir/$name.zip"

@@ -1,0 +1,52 @@
+# shellcheck shell=bash
+# Sourced by the scripts that run the Windows build under Wine (./validate
+# --renderer wine, tests/windows/): start_wine DIR makes a Wine prefix (and
+# a home) of its own in DIR, quiet, without Mono, Gecko or menu entries,
+# and boots it; stop_wine ends that prefix's server and every program it
+# still holds. A fresh prefix costs seconds, so a script makes one and
+# runs all its programs in it. Returns 77 from start_wine without Wine.
+WINE=""
+
+start_wine() {
+  local dir=$1 loader
+  WINE=""
+  # Debian's wine64 alone has no wine64 on PATH: /usr/bin/wine finds it.
+  for loader in /usr/lib/wine/wine64 "$(command -v wine64 2>/dev/null)" "$(command -v wine 2>/dev/null)"; do
+    if [ -n "$loader" ] && [ -x "$loader" ]; then
+      WINE=$loader
+      break
+    fi
+  done
+  if [ -z "$WINE" ] || ! command -v wineserver >/dev/null; then
+    echo "Wine is not installed (wine, wine64)" >&2
+    return 77
+  fi
+  mkdir -p "$dir/home" || return 1
+  export HOME=$dir/home WINEPREFIX=$dir/prefix WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  unset WINESERVER
+  [ "$WINE" = /usr/lib/wine/wine64 ] && export WINELOADER=$WINE
+  # wineboot returns once the prefix is made; the server it started stays
+  # up, so every later program starts in a moment.
+  if ! "$WINE" wineboot -i >"$dir/wineboot.txt" 2>&1 || [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
+    cat "$dir/wineboot.txt" >&2
+    echo "wineboot could not make a Wine prefix in $WINEPREFIX" >&2
+    return 1
+  fi
+}
+
+stop_wine() {
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+  fi
+  return 0
+}
+
+# windows_path PATH: the Windows name of a Unix path, on the Z: drive
+# that Wine maps to /, with backslashes.
+windows_path() {
+  local absolute
+  absolute=$(realpath -m "$1")
+  echo "Z:${absolute//\//\\}"
+}

@@ -1,0 +1,18 @@
+// The few things the demo does differently on each platform, one small
+// file per platform (platform_linux.cpp, platform_windows.cpp) chosen by
+// the build: where GL entry points come from, and paths of this system.
+#ifndef TAVOLIN_PLATFORM_H
+#define TAVOLIN_PLATFORM_H
+
+#include <stddef.h>
+
+#include "glinc.h"
+
+// The GL entry point of that name, for gladLoadGL, or null.
+GLADapiproc GLEntryPoint(const char* name);
+
+// How many leading bytes of path name its root, the separator that ends
+// it included ("/", "C:/", "//server/share/"); 0 for a relative path.
+size_t PathRootLength(const char* path);
+
+#endif

@@ -1,0 +1,148 @@
+// outputs.h on Windows: a file on disk is replaced by MoveFileExW; a
+// character device (NUL, CON) or a named pipe is written into through the
+// handle that found out what it is.
+#include "outputs.h"
+#include "wide.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <io.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+static FILE* StreamOfHandle(HANDLE handle)
+{
+    int fd = _open_osfhandle((intptr_t)handle, _O_BINARY | _O_WRONLY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        errno = EMFILE;
+        return nullptr;
+    }
+    FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+        int saved = errno;
+        _close(fd);
+        errno = saved;
+    }
+    return file;
+}
+
+FILE* OutputStandard()
+{
+    int fd = _dup(_fileno(stdout));
+    if (fd < 0)
+        return nullptr;
+    // Text mode would turn every byte 10 into 13 10.
+    _setmode(fd, _O_BINARY);
+    FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+        int saved = errno;
+        _close(fd);
+        errno = saved;
+    }
+    return file;
+}
+
+static OutputKind Failed(DWORD error)
+{
+    errno = ErrnoFromWindows(error);
+    return OutputFailed;
+}
+
+OutputKind OutputOpen(const char* name, FILE** stream, char** target)
+{
+    *stream = nullptr;
+    *target = nullptr;
+    wchar_t wide[WidePathRoom];
+    if (!WidePath(name, wide))
+        return OutputFailed;
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return OutputDirectory;
+    // Opening what is there, without truncating it, is the one way to
+    // learn whether it is a file on disk; NUL answers to any folder.
+    HANDLE handle = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = GetLastError();
+    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
+        *stream = StreamOfHandle(handle);
+        return *stream == nullptr ? OutputFailed : OutputStream;
+    }
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+             !(error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES))
+        return Failed(error);
+    // A new file, or one that may be replaced: a missing folder or a file
+    // that cannot be replaced is said when the temporary is made or moved.
+    *target = strdup(name);
+    if (*target == nullptr) {
+        errno = ENOMEM;
+        return OutputFailed;
+    }
+    return OutputFile;
+}
+
+FILE* OutputCreateTemporary(const char* target, char** temporary)
+{
+    size_t length = strlen(target);
+    char* name = (char*)malloc(length + 16);
+    if (name == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    unsigned seed = (unsigned)GetCurrentProcessId() * 2654435761u ^ (unsigned)GetTickCount();
+    for (int attempt = 0; attempt < 100; attempt++) {
+        snprintf(name, length + 16, "%s.%06x", target, (seed + (unsigned)attempt * 40503u) & 0xFFFFFF);
+        wchar_t wide[WidePathRoom];
+        if (!WidePath(name, wide)) {
+            int saved = errno;
+            free(name);
+            errno = saved;
+            return nullptr;
+        }
+        HANDLE handle =
+            CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD error = GetLastError();
+        if (handle != INVALID_HANDLE_VALUE) {
+            FILE* file = StreamOfHandle(handle);
+            if (file == nullptr) {
+                int saved = errno;
+                OutputRemove(name);
+                free(name);
+                errno = saved;
+                return nullptr;
+            }
+            *temporary = name;
+            return file;
+        }
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            free(name);
+            errno = ErrnoFromWindows(error);
+            return nullptr;
+        }
+    }
+    free(name);
+    errno = EEXIST;
+    return nullptr;
+}
+
+bool OutputReplace(const char* temporary, const char* target)
+{
+    wchar_t from[WidePathRoom];
+    wchar_t to[WidePathRoom];
+    if (!WidePath(temporary, from) || !WidePath(target, to))
+        return false;
+    if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) != 0)
+        return true;
+    errno = ErrnoFromWindows(GetLastError());
+    return false;
+}
+
+void OutputRemove(const char* temporary)
+{
+    wchar_t wide[WidePathRoom];
+    if (WidePath(temporary, wide))
+        DeleteFileW(wide);
+}

@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The Windows demo under Wine, as a user runs it from an unzipped folder
+# whose name has a blank and letters outside ASCII, started from another
+# directory, on a private Xvfb: its console line, the keys e (the engine
+# in the information line, read off the window in freeglut's 8x13 font),
+# m (the style: the lit model turns to unlit lines) and Esc (status 0); then,
+# with no image beside it, the message and status 1. glwatch cannot go into
+# a Windows process, so what was drawn is read from the window's pixels.
+# usage: demo.sh ENGINE_EXE REFLECT_RGB
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+[ $# -eq 2 ] || { echo "usage: $0 ENGINE_EXE REFLECT_RGB" >&2; exit 2; }
+needs "$1" "$2"
+engine_exe=$(realpath "$1")
+reflect=$(realpath "$2")
+INFOLINE=$TOP/tests/windows/infoline.py
+WINDOW_WAIT=60
+STEP_WAIT=30
+CONSOLE_WAIT=30
+CONSOLE_LINE='^[0-9]+ frames in +[0-9]+\.[0-9]{3} seconds = +[0-9]+\.[0-9]{3} FPS'$'\r''?$'
+
+windows_start window
+
+folder="$WORK/Démo folder"
+mkdir -p "$folder" "$WORK/elsewhere"
+cp "$engine_exe" "$folder/engine.exe"
+cp "$reflect" "$folder/reflect.rgb"
+
+# The image installed on this machine is the first place the demo looks,
+# even under Wine (Z: is /): the run without an image needs it hidden, by
+# an empty directory mounted over its own in a private mount namespace.
+INSTALLED_IMAGE=/usr/local/share/tavolin/reflect.rgb
+hidden=()
+if [ -e "$INSTALLED_IMAGE" ]; then
+  mkdir -p "$WORK/empty"
+  # shellcheck disable=SC2016
+  hidden=(unshare --mount --propagation private -- sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"'
+    hide "$WORK/empty" "$(dirname "$INSTALLED_IMAGE")")
+  "${hidden[@]}" test ! -e "$INSTALLED_IMAGE" 2>/dev/null || hidden=(cannot-hide)
+fi
+
+# start FOLDER [PREFIX...]: the demo of FOLDER, from $WORK/elsewhere,
+# its output in $WORK/stdout.txt and stderr.txt.
+start() {
+  local dir=$1
+  shift
+  (cd "$WORK/elsewhere" && exec "$@" "$WINE" "$dir/engine.exe" -geometry 800x500+0+0) \
+    >"$WORK/stdout.txt" 2>"$WORK/stderr.txt" &
+  BACKGROUND_PID=$!
+}
+# shellcheck disable=SC2317  # run through poll_until
+ended() {
+  ! kill -0 "$BACKGROUND_PID" 2>/dev/null
+}
+# wait_end SECONDS: STATUS is the demo's exit status once it has ended,
+# or "running" (it is then stopped).
+STATUS=""
+wait_end() {
+  if poll_until "$1" ended; then
+    wait "$BACKGROUND_PID"
+    STATUS=$?
+  else
+    kill "$BACKGROUND_PID" 2>/dev/null
+    wait "$BACKGROUND_PID" 2>/dev/null
+    STATUS=running
+  fi
+  BACKGROUND_PID=""
+}
+
+snap() {
+  engine_screenshot "$WINDOW_ID" "$WORK/$1.png" 2>/dev/null
+}
+shown_text() {
+  snap "$1" && "$PYTHON" "$INFOLINE" "$WORK/$1.png"
+}
+# text_is NAME PATTERN: a screenshot of the window, named NAME, whose
+# information line matches the extended regular expression, whole.
+# shellcheck disable=SC2317  # run through poll_until
+text_is() {
+  local text
+  text=$(shown_text "$1") && [[ $text =~ ^$2$ ]]
+}
+# check_text WHAT PATTERN: the line comes to match PATTERN within the
+# deadline (the frames keep coming: the animation runs).
+check_text() {
+  if poll_until "$STEP_WAIT" text_is "$1" "$2"; then
+    ok "$1: the information line reads '$(shown_text "$1")'"
+  else
+    fail "$1: expected the information line /$2/, observed '$(shown_text "$1")'"
+  fi
+}
+# The model's pixels darker than the background in some channel, above
+# the line's band. Lit, the faces turned from the light are; unlit
+# wireframe lines blend their part's colour, brighter than the background
+# in every channel, with the background, and none are.
+dark_pixels() {
+  "$PYTHON" -c '
+import sys
+from PIL import Image
+picture = Image.open(sys.argv[1]).convert("RGB")
+width, height = picture.size
+pixels = picture.load()
+print(sum(1 for y in range(height - 30) for x in range(width) if min(pixels[x, y]) < 60))' "$WORK/$1.png"
+}
+# shellcheck disable=SC2317  # run through poll_until
+few_dark() {
+  snap "$1" && [ "$(dark_pixels "$1")" -le "$2" ]
+}
+
+# ---- the console line, the keys, Esc ----
+start "$folder"
+if ! poll_until "$WINDOW_WAIT" demo_window_mapped; then
+  fail "the demo's window did not appear"
+  cat "$WORK/stdout.txt" "$WORK/stderr.txt"
+  finish
+fi
+WINDOW_ID=$(mapped_window '^OpenGL Engine Demo$')
+# With no window manager Wine gives its window the keyboard only once it
+# has been clicked: one left click, with no drag, turns nothing.
+xdotool mousemove --window "$WINDOW_ID" 400 250 click 1
+if wait_for_line "$WORK/stdout.txt" "$CONSOLE_WAIT" "$CONSOLE_LINE"; then
+  ok "console line: $(grep -m 1 -E "$CONSOLE_LINE" "$WORK/stdout.txt" | tr -d '\r')"
+else
+  fail "no console line in $CONSOLE_WAIT s: $(head -c 300 "$WORK/stdout.txt")"
+fi
+check_text v6 'V-6  [0-9]+ FPS  Immediate mode'
+engine_keys "$WINDOW_ID" e
+check_text inline4 'Inline-4  [0-9]+ FPS  Immediate mode'
+if snap inline4-shaded && shaded=$(dark_pixels inline4-shaded) && [ "$shaded" -ge 200 ]; then
+  engine_keys "$WINDOW_ID" m
+  if poll_until "$STEP_WAIT" few_dark wireframe $((shaded / 20)); then
+    ok "m: the model is drawn unlit ($shaded pixels darker than the background shaded, $(dark_pixels wireframe) after m)"
+  else
+    fail "m: the model is still lit ($shaded pixels darker than the background shaded, $(dark_pixels wireframe) after m)"
+  fi
+  check_text wireframe-line 'Inline-4  [0-9]+ FPS  Immediate mode'
+else
+  fail "the shaded Inline-4 has too few shadowed pixels to tell its style from another: ${shaded:-none}"
+fi
+engine_keys "$WINDOW_ID" Escape
+wait_end 30
+if [ "$STATUS" = 0 ]; then ok "Esc: exit status 0"; else fail "Esc: exit status $STATUS, not 0"; fi
+
+# ---- no image ----
+bare="$WORK/Sans imàge"
+mkdir -p "$bare"
+cp "$engine_exe" "$bare/engine.exe"
+if [ "${hidden[*]}" = cannot-hide ]; then
+  echo "SKIP no image: $INSTALLED_IMAGE is installed and cannot be hidden here"
+  SKIPPED=yes
+else
+  start "$bare" "${hidden[@]}"
+  wait_end 60
+  if [ "$STATUS" = 1 ]; then ok "no image: exit status 1"; else fail "no image: exit status $STATUS, not 1"; fi
+  message=$(tr -d '\r' <"$WORK/stdout.txt")
+  if [[ $message =~ ^"Error: couldn't load texture image file "[^$'\n']*reflect\.rgb$ ]]; then
+    ok "no image: '$message'"
+  else
+    fail "no image: the console says '$message'"
+  fi
+  # Every place tried is named, the folder of the executable as it is.
+  if grep -q -F "Sans imàge/reflect.rgb" "$WORK/stderr.txt"; then
+    ok "no image: the place beside engine.exe is named"
+  else
+    fail "no image: the place beside engine.exe is not named: $(head -c 600 "$WORK/stderr.txt")"
+  fi
+fi
+
+[ "$FAILURES" -eq 0 ] && [ "${SKIPPED:-}" = yes ] && exit "$SKIP_STATUS"
+finish

@@ -1,0 +1,21 @@
+# Included by the Linux build's tests: the Windows build under Wine, in a
+# cross-built tree of its own inside this one (build.sh, the fixture every
+# test here needs, with the frame grabber, which build-windows/ leaves
+# out), the real demo on a private Xvfb, rgbtool.exe against this build's
+# rgbtool, and ./validate --renderer wine against the same references,
+# its frames then held to the Linux grabber's, bit for bit.
+# Each script makes one Wine prefix of its own; without Wine or the cross
+# compiler each is a skip.
+set(WINDOWS_BUILD ${CMAKE_BINARY_DIR}/windows)
+add_test(NAME windows.build COMMAND ${CMAKE_CURRENT_LIST_DIR}/build.sh ${PROJECT_SOURCE_DIR} ${WINDOWS_BUILD})
+set_tests_properties(windows.build PROPERTIES LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 900
+                     FIXTURES_SETUP windows_build)
+
+add_test(NAME windows.demo COMMAND ${CMAKE_CURRENT_LIST_DIR}/demo.sh ${WINDOWS_BUILD}/engine.exe
+                                   ${WINDOWS_BUILD}/reflect.rgb)
+add_test(NAME windows.rgbtool COMMAND ${CMAKE_CURRENT_LIST_DIR}/rgbtool.sh ${WINDOWS_BUILD}/rgbtool.exe
+                                      $<TARGET_FILE:rgbtool> ${PROJECT_SOURCE_DIR}/tests/reader/fixtures)
+add_test(NAME windows.validate COMMAND ${CMAKE_CURRENT_LIST_DIR}/validate.sh ${WINDOWS_BUILD} ${CMAKE_BINARY_DIR}
+                                       ${CMAKE_BINARY_DIR}/windows.validate)
+set_tests_properties(windows.demo windows.rgbtool windows.validate PROPERTIES
+                     LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 300 FIXTURES_REQUIRED windows_build)
