@@ -21,7 +21,9 @@
 # the frames are drawn headless instead of in a window on a private Xvfb;
 # with DEPARTURES_HEADLESS=both, both ways (a patch: from one patched
 # build of both grabbers): it fails when either fails, and is a skip when
-# either could not run.
+# either could not run. With DEPARTURES_SIMULATE=SWITCHES a patch's frames
+# are drawn through those switches of the simulation library too (the
+# patched demo on a multisampled GL, say), which must each take effect.
 set -uo pipefail
 validate=$1 build=$2 verdict=$3 renderer=$4 what=$5 pattern=${6:-} words=${7:-}
 if [ "$verdict" = diagnosis ]; then
@@ -81,6 +83,14 @@ build_patched() {
   else
     targets+=(reflect_image)
   fi
+  # The simulation library is no part of what a patch changes either.
+  if [ -n "${DEPARTURES_SIMULATE:-}" ]; then
+    if [ -r "$build/libglsim.so" ]; then
+      mkdir -p "$work/build" && cp "$build/libglsim.so" "$work/build/"
+    else
+      targets+=(glsim)
+    fi
+  fi
   if ! { cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null &&
          cmake --build "$work/build" -j4 --target "${targets[@]}" >/dev/null; }; then
     cmake --build "$work/build" --target "${targets[@]}" 2>&1 | tail -20
@@ -130,6 +140,11 @@ elif [ "$verdict" = diagnosis ]; then
   args+=(--build-dir "$build")
 else
   args+=(--build-dir "$build" --simulate "$what")
+fi
+simulated=$what
+if [ "$verdict" = patch ]; then
+  simulated=${DEPARTURES_SIMULATE:-}
+  [ -n "$simulated" ] && args+=(--simulate "$simulated")
 fi
 args+=(--junit "$work/junit.xml")
 # Drawn both ways (DEPARTURES_SHARED): a GL that draws the same bytes in a
@@ -187,8 +202,8 @@ case "$status" in
   *) echo "departures: ./validate ended with status $status"; exit 1 ;;
 esac
 # A switch that changed nothing would hold (or fail) for no reason of its own.
-if [ "$verdict" != patch ] && [ "$verdict" != diagnosis ]; then
-  IFS=, read -ra switches <<<"$what"
+if [ "$verdict" != diagnosis ] && [ -n "$simulated" ]; then
+  IFS=, read -ra switches <<<"$simulated"
   for switch in "${switches[@]}"; do
     name=${switch%%:*}
     case "$name" in widths-*) name=widths ;; rgb565*) name=rgb565 ;; esac

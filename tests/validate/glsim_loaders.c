@@ -1,7 +1,7 @@
 /* The simulation library reaches the demo's GL calls through each loader
  * a frame harness may use: GLX's two (freeglut's glutGetProcAddress asks
  * glXGetProcAddressARB) and EGL's (the headless harness). Run with
- * validation/glsim.c's library preloaded and GLSIM=aliased-lines: each
+ * the library (validation/glsim*.c) preloaded and GLSIM=aliased-lines: each
  * loader must hand out its wrapper of glEnable and the driver's own
  * glClear, and the wrapper must swallow glEnable(GL_LINE_SMOOTH) (no
  * context is needed for that: the call never reaches the GL), which the
