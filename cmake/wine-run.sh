@@ -10,7 +10,10 @@ set -uo pipefail
 wine=$(command -v wine64 || command -v wine || true)
 [ -n "$wine" ] || { echo "$0: wine is not installed" >&2; exit 77; }
 work=$(mktemp -d) || exit 1
-export HOME=$work WINEPREFIX=$work/prefix WINEDEBUG=-all
+mkdir "$work/tmp" || exit 1
+# Debian's wineserver keeps its socket in a directory it makes under
+# TMPDIR and never removes: inside the run's own, it goes with the prefix.
+export HOME=$work WINEPREFIX=$work/prefix WINEDEBUG=-all TMPDIR=$work/tmp
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WINESERVER WINELOADER
 

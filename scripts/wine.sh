@@ -21,8 +21,10 @@ start_wine() {
     echo "Wine is not installed (wine, wine64)" >&2
     return 77
   fi
-  mkdir -p "$dir/home" || return 1
-  export HOME=$dir/home WINEPREFIX=$dir/prefix WINEDEBUG=-all
+  mkdir -p "$dir/home" "$dir/tmp" || return 1
+  # Debian's wineserver keeps its socket in a directory it makes under
+  # TMPDIR and never removes: inside DIR, it goes with the prefix.
+  export HOME=$dir/home WINEPREFIX=$dir/prefix WINEDEBUG=-all TMPDIR=$dir/tmp
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   unset WINESERVER
   [ "$WINE" = /usr/lib/wine/wine64 ] && export WINELOADER=$WINE

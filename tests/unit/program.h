@@ -30,11 +30,38 @@ inline void WriteTinyImage(const char* path)
     fclose(f);
 }
 
-inline void EnterScratchDirectory(bool withImage)
+// The scratch directory of this test process, and the process that made
+// it, which removes it when it exits.
+inline std::string& ScratchDir()
 {
     static std::string dir;
-    if (dir.empty())
+    return dir;
+}
+inline long& ScratchDirMaker()
+{
+    static long maker = 0;
+    return maker;
+}
+
+// A death test's child runs the same exit handlers: only the process that
+// made the directory removes it, and it leaves it first, since Windows
+// will not remove a directory a process stands in.
+inline void LeaveScratchDirectory()
+{
+    if ((long)getpid() != ScratchDirMaker() || ScratchDir().empty())
+        return;
+    if (chdir("..") == 0)
+        RemoveScratchDir(ScratchDir());
+}
+
+inline void EnterScratchDirectory(bool withImage)
+{
+    std::string& dir = ScratchDir();
+    if (dir.empty()) {
         dir = MakeScratchDir("tavolin-unit");
+        ScratchDirMaker() = (long)getpid();
+        atexit(LeaveScratchDirectory);
+    }
     if (chdir(dir.c_str()) != 0)
         return;
     if (withImage)

@@ -179,7 +179,13 @@ def misplaced_figure(pair):
 
 
 def tone_figure(pair):
-    bounds = reference_bounds(pair)
+    # A multisampled frame's tone is judged against the reference's own
+    # edges: a pixel an edge crosses takes each side by the share of its
+    # samples, so a window's mean keeps each primitive's area, which the
+    # reference's pixel middles sample as well. The edges' coverage bounds
+    # would let a line a pixel or two wide (every pixel of it an edge) be
+    # any colour between it and what lies behind it.
+    bounds = reference_bounds(pair, edges=False)
     if bounds is not None:
         return tone_between(pair["frame"], *bounds)
     tone, corner = tone_difference(pair["frame"], pair["ref"]["picture"], pair["ref"])

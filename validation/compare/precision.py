@@ -38,23 +38,26 @@ def coverage(pair):
         ref["picture"], textured_inside(pair["fields"], ref.get("parts"))))
 
 
-def reference_bounds(pair):
+def reference_bounds(pair, edges=True):
     """(low, high): each pixel of the reference as low and as high as a GL
     at the frame's precision could have drawn it, or None at 8 bits with
-    the texture at 8. A channel of fewer bits holds a colour at either of
-    its two nearest levels (GL's dithering rule allows either, and a
-    rounding of the GL's own before it may cross a level), so up to a step
-    of its own either way; a texture of fewer bits moves each texel by up
-    to half a step of its own, which modulation by a lit colour of at most
-    one does not widen. A multisampled frame's edges are its GL's
-    coverage (coverage_bounds)."""
+    the texture at 8 (and, with edges, one sample). A channel of fewer
+    bits holds a colour at either of its two nearest levels (GL's
+    dithering rule allows either, and a rounding of the GL's own before it
+    may cross a level), so up to a step of its own either way; a texture
+    of fewer bits moves each texel by up to half a step of its own, which
+    modulation by a lit colour of at most one does not widen. With edges,
+    a multisampled frame's edges are its GL's coverage (coverage_bounds);
+    without, they are the reference's, for a measure whose windows average
+    the coverage away."""
     def work():
         fields, reference = pair["fields"], pair["ref"]["picture"]
         bits, tbits = frame_bits(fields), texture_bits(fields)
         mask = textured(fields, pair["ref"].get("parts"))
-        if bits == [8, 8, 8] and (tbits >= 8 or mask is None) and not multisampled(fields):
+        covered = edges and multisampled(fields)
+        if bits == [8, 8, 8] and (tbits >= 8 or mask is None) and not covered:
             return None
-        low, high = [b.astype(np.int64) for b in coverage(pair)] if multisampled(fields) else \
+        low, high = [b.astype(np.int64) for b in coverage(pair)] if covered else \
             (reference.astype(np.int64), reference.astype(np.int64))
         if tbits < 8 and mask is not None:
             half = level_step(tbits) / 2
@@ -68,4 +71,4 @@ def reference_bounds(pair):
                 high[..., c] = np.ceil(high[..., c] + step)
         low, high = np.clip(low, 0, 255), np.clip(high, 0, 255)
         return low.astype(np.int16), high.astype(np.int16)
-    return cached(pair, "bounds", work)
+    return cached(pair, "bounds" if edges else "precision bounds", work)
