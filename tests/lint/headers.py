@@ -118,23 +118,29 @@ def main():
     # Each translation unit once, with its own flags; each header on its own,
     # with the flags of a unit that includes it (whose include path is the
     # one the header is written for), else of a unit in its directory.
+    # A header that only C files include (the preloads') is written for
+    # their include path, so the C units lend their flags to headers too.
     jobs = {}
+    lenders = {}
     for entry in commands:
         path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-        if not path.startswith(source + os.sep) or not path.endswith(CXX_SUFFIXES):
+        if not path.startswith(source + os.sep):
             continue
         command = entry.get("command") or shlex.join(entry["arguments"])
-        jobs.setdefault(path, kept_flags(command, entry["directory"]))
+        lenders.setdefault(path, kept_flags(command, entry["directory"]))
+        if path.endswith(CXX_SUFFIXES):
+            jobs.setdefault(path, lenders[path])
     units = sorted(jobs)
     texts = {}
-    for unit in units:
+    for unit in lenders:
         with open(unit, errors="replace") as f:
             texts[unit] = f.read()
+    lender_units = units + sorted(set(lenders) - set(jobs))
     headers = []
     for header in sorted(tree_headers(source)):
         directive = f'#include "{os.path.basename(header)}"'
         directory = os.path.dirname(header)
-        flags = next((jobs[u] for u in units if directive in texts[u]), None)
+        flags = next((lenders[u] for u in lender_units if directive in texts[u]), None)
         if flags is None:
             flags = next((jobs[u] for u in units if os.path.dirname(u) == directory), None)
         if flags is None:
