@@ -19,7 +19,8 @@
 # .deb files the test command's apt-get downloads, so a second run neither
 # bootstraps nor downloads again; every package is still installed inside
 # by scripts/deps.sh as on a new machine. BARE_DEBIAN_MIRROR names the
-# Debian mirror (default deb.debian.org). Everything mounted is unmounted
+# Debian mirror (default: the one this machine's apt uses for bookworm).
+# Everything mounted is unmounted
 # and every process left in the chroot is ended on every way out.
 set -uo pipefail
 
@@ -55,7 +56,13 @@ for tool in debootstrap chroot mount umount findmnt; do
 done
 
 cache=${BARE_DEBIAN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tavolin-bare-debian}
-mirror=${BARE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+# shellcheck source=debian-mirror.sh
+source "$here/scripts/debian-mirror.sh"
+mirror=${BARE_DEBIAN_MIRROR:-$(debian_mirror bookworm)}
+if [ -z "$mirror" ]; then
+  echo "$0: no source of this machine's apt configuration carries bookworm; give BARE_DEBIAN_MIRROR" >&2
+  exit 1
+fi
 pristine=$cache/bookworm-minbase.tar
 mkdir -p "$cache/archives/partial" "$logs" || exit 1
 logs=$(cd "$logs" && pwd) || exit 1
@@ -127,8 +134,8 @@ else
   fi
   # A new install's sources: the release, its updates and its security
   # updates, as Debian's installer writes them.
-  security=${mirror%/debian}/debian-security
-  case "$mirror" in */debian) ;; *) security=http://deb.debian.org/debian-security ;; esac
+  # The security archive is the machine's own, or beside the mirror.
+  security=$(debian_mirror bookworm-security) || security=${mirror%/debian}/debian-security
   cat >"$root/etc/apt/sources.list" <<EOF || exit 1
 deb $mirror bookworm main
 deb $mirror bookworm-updates main

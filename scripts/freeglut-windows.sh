@@ -18,9 +18,15 @@ if [ -f "$install/lib/libfreeglut_static.a" ] && [ -f "$install/include/GL/freeg
   exit 0
 fi
 
-# Debian 12's freeglut, from Debian's archive, checked against its keyring.
+# Debian 12's freeglut, from the Debian archive this machine's apt uses,
+# checked against Debian's keyring.
 suite=bookworm
-mirror=http://deb.debian.org/debian
+# shellcheck source=debian-mirror.sh
+source "$top/scripts/debian-mirror.sh"
+if ! mirror=$(debian_mirror "$suite"); then
+  echo "$0: no source of this machine's apt configuration carries Debian's $suite" >&2
+  exit 1
+fi
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
 work=$(mktemp -d)
