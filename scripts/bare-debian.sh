@@ -89,15 +89,19 @@ stop_inside() {
 # Every mount under the chroot, deepest first; the chroot itself is removed
 # only when none is left, and never across a file system boundary.
 unmount_all() {
-  local m _
-  for _ in 1 2 3 4 5; do
+  local m deadline=$((SECONDS + 10))
+  # A mount stays busy until the last process in it has gone: until none
+  # is left or the deadline passes, end what is inside and unmount again.
+  while :; do
     stop_inside
     mapfile -t mounts < <(findmnt -rn -o TARGET | grep -F "$root/" | sort -r)
     [ ${#mounts[@]} -eq 0 ] && return 0
     for m in "${mounts[@]}"; do
       umount "$m" 2>/dev/null
     done
-    sleep 0.2
+    [ "$SECONDS" -ge "$deadline" ] && break
+    findmnt -rn -o TARGET | grep -qF "$root/" || return 0
+    sleep 0.1
   done
   mapfile -t mounts < <(findmnt -rn -o TARGET | grep -F "$root/" | sort -r)
   for m in "${mounts[@]}"; do

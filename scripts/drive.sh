@@ -36,6 +36,31 @@ poll_until() {
   "$@"
 }
 
+# process_ended PID: the child PID has exited (a zombie not yet waited
+# for counts as ended).
+process_ended() {
+  local state
+  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 0
+  [ "$state" = Z ]
+}
+
+# wait_exit PID SECONDS: waits up to SECONDS (times SLOWDOWN) for the child
+# PID to end. EXIT_STATUS is then its exit status; when it was still
+# running it is killed, EXIT_STATUS is empty and wait_exit fails.
+EXIT_STATUS=""
+# shellcheck disable=SC2034  # EXIT_STATUS is read by the scripts that call it
+wait_exit() {
+  if poll_until "$2" process_ended "$1"; then
+    wait "$1"
+    EXIT_STATUS=$?
+    return 0
+  fi
+  kill "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  EXIT_STATUS=""
+  return 1
+}
+
 # holds SECONDS COMMAND...: COMMAND succeeds every time it is tried over
 # SECONDS times SLOWDOWN; fails as soon as it does not.
 holds() {

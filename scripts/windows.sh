@@ -68,7 +68,7 @@ while ! grep -q "frames in" "$work/out" 2>/dev/null; do
     cat "$work/out" "$work/err" >&2
     exit 1
   fi
-  sleep 0.5
+  sleep 0.1
 done
 echo "under Wine, from another directory: $(grep -m 1 "frames in" "$work/out")"
 echo "made $dir/$name.zip"

@@ -91,20 +91,13 @@ no_leftovers() {
   [ -z "$left" ] || fail "temporaries left behind: $left"
 }
 
-ended() {
-  ! kill -0 "$1" 2>/dev/null
-}
-
 # reader_done: the background reader has ended within the deadline (else
 # it is stopped, and the case fails).
 reader_done() {
-  if poll_until "$DEADLINE_SECONDS" ended "$reader_pid"; then
-    wait "$reader_pid"
+  if wait_exit "$reader_pid" "$DEADLINE_SECONDS"; then
     reader_pid=""
     return 0
   fi
-  kill "$reader_pid" 2>/dev/null
-  wait "$reader_pid" 2>/dev/null
   reader_pid=""
   fail "the reader got no end of file: nothing was written into OUT"
   return 1

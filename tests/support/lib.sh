@@ -340,24 +340,12 @@ engine_start() {
   MARK=""
 }
 
-engine_ended() {
-  local state
-  state=$(awk '{print $3}' "/proc/$ENGINE_PID/stat" 2>/dev/null) || return 0
-  [ "$state" = Z ]
-}
-
 # Waits up to $1 seconds (SLOWDOWN scales them) for the demo to end and
 # sets ENGINE_STATUS (empty when it is still running, then it is killed).
 engine_wait_exit() {
-  if poll_until "$1" engine_ended; then
-    wait "$ENGINE_PID"
-    ENGINE_STATUS=$?
-  else
-    kill "$ENGINE_PID" 2>/dev/null
-    wait "$ENGINE_PID" 2>/dev/null
-    # shellcheck disable=SC2034  # read by the scripts
-    ENGINE_STATUS=""
-  fi
+  wait_exit "$ENGINE_PID" "$1"
+  # shellcheck disable=SC2034  # read by the scripts
+  ENGINE_STATUS=$EXIT_STATUS
   ENGINE_PID=""
 }
 

@@ -47,6 +47,29 @@ def scene(square_x=300, tint=0, size=100):
     return p
 
 
+def write_cases(frames, refs, cases, fields=None):
+    """Writes cases ({NAME[@MODE]: (frame, reference or None)}) into new
+    frames and references directories as the grabber and the references
+    leave them: each frame, its fields (fields overriding those of the
+    name) and its line in frames.txt, and each reference."""
+    os.makedirs(frames)
+    os.makedirs(refs)
+    with open(os.path.join(frames, "frames.txt"), "w") as listing:
+        listing.write("renderer: made up\n")
+        for key, pictures in cases.items():
+            name, _, mode = key.partition("@")
+            mode = mode or "immediate"
+            stem = os.path.join(frames, f"{name}.{mode}")
+            Image.fromarray(pictures[0]).save(stem + ".ppm")
+            if pictures[1] is not None:
+                Image.fromarray(pictures[1]).save(os.path.join(refs, name + ".png"))
+            described = fields_of(name, mode)
+            described.update((fields or {}).get(name, {}))
+            with open(stem + ".json", "w") as f:
+                json.dump(described, f)
+            listing.write(f"frame {name} {mode}\n")
+
+
 class Run:
     """A frames directory and a references directory, then the comparer.
     A case named NAME@lists is drawn in the display-list mode; fields
@@ -60,22 +83,7 @@ class Run:
         self.frames = os.path.join(root, "frames")
         self.refs = os.path.join(root, "refs")
         self.out = os.path.join(root, "out")
-        os.makedirs(self.frames)
-        os.makedirs(self.refs)
-        with open(os.path.join(self.frames, "frames.txt"), "w") as listing:
-            listing.write("renderer: made up\n")
-            for key, pictures in cases.items():
-                name, _, mode = key.partition("@")
-                mode = mode or "immediate"
-                stem = os.path.join(self.frames, f"{name}.{mode}")
-                Image.fromarray(pictures[0]).save(stem + ".ppm")
-                if pictures[1] is not None:
-                    Image.fromarray(pictures[1]).save(os.path.join(self.refs, name + ".png"))
-                described = fields_of(name, mode)
-                described.update((fields or {}).get(name, {}))
-                with open(stem + ".json", "w") as f:
-                    json.dump(described, f)
-                listing.write(f"frame {name} {mode}\n")
+        write_cases(self.frames, self.refs, cases, fields)
         for (side, name), picture in (files or {}).items():
             Image.fromarray(picture).save(os.path.join(self.frames if side == "frames" else self.refs, name))
         junit = os.path.join(root, "junit.xml")

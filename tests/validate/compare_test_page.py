@@ -25,7 +25,7 @@ from PIL import Image
 
 sys.path.insert(0, sys.argv.pop(1))  # the folder of the comparer's package
 import compare  # noqa: E402
-from compare_fixtures import SMALL, fields_of, scene  # noqa: E402
+from compare_fixtures import SMALL, scene, write_cases  # noqa: E402
 
 WINDOW = (1400, 1400)  # the browser's window, pixels
 SQUARE = (200, 120, 120)  # scene()'s square
@@ -65,16 +65,9 @@ class Page(unittest.TestCase):
     def test_the_failing_case_s_pictures_are_shown_side_by_side(self):
         with tempfile.TemporaryDirectory() as root:
             frames, refs, out = (os.path.join(root, d) for d in ("frames", "refs", "out"))
-            os.makedirs(frames)
-            os.makedirs(refs)
             # The square 40 pixels to the right: two strips of 40 by 100
             # pixels misplaced, on either side.
-            Image.fromarray(scene(square_x=340)).save(os.path.join(frames, "v6-shaded-20.immediate.ppm"))
-            Image.fromarray(scene()).save(os.path.join(refs, "v6-shaded-20.png"))
-            with open(os.path.join(frames, "frames.txt"), "w") as f:
-                f.write("renderer: made up\nframe v6-shaded-20 immediate\n")
-            with open(os.path.join(frames, "v6-shaded-20.immediate.json"), "w") as f:
-                json.dump(fields_of("v6-shaded-20", "immediate"), f)
+            write_cases(frames, refs, {"v6-shaded-20": (scene(square_x=340), scene())})
             with contextlib.redirect_stdout(io.StringIO()):
                 status = compare.main(["compare", "compare", frames, refs, "--out", out, "--jobs", "1"])
             self.assertEqual(status, 1)

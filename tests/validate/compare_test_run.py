@@ -8,7 +8,6 @@ Usage: compare_test_run.py PATH/TO/validation
 """
 import contextlib
 import io
-import json
 import os
 import sys
 import tempfile
@@ -20,7 +19,7 @@ from PIL import Image
 
 sys.path.insert(0, sys.argv.pop(1))  # the folder of the comparer's package
 import compare  # noqa: E402
-from compare_fixtures import Run, fields_of, grey, scene  # noqa: E402
+from compare_fixtures import Run, grey, scene, write_cases  # noqa: E402
 
 
 class Verdicts(unittest.TestCase):
@@ -71,14 +70,7 @@ class Verdicts(unittest.TestCase):
             argv_out = os.path.join(keep, "out")
             frames = os.path.join(keep, "frames")
             refs = os.path.join(keep, "refs")
-            os.makedirs(frames)
-            os.makedirs(refs)
-            Image.fromarray(scene(square_x=320)).save(os.path.join(frames, "moved.immediate.ppm"))
-            Image.fromarray(reference).save(os.path.join(refs, "moved.png"))
-            with open(os.path.join(frames, "frames.txt"), "w") as f:
-                f.write("frame moved immediate\n")
-            with open(os.path.join(frames, "moved.immediate.json"), "w") as f:
-                json.dump(fields_of("moved", "immediate"), f)
+            write_cases(frames, refs, {"moved": (scene(square_x=320), reference)})
             with contextlib.redirect_stdout(io.StringIO()):
                 status = compare.main(["compare", "compare", frames, refs, "--out", argv_out, "--jobs", "1"])
             self.assertEqual(status, 1)

@@ -52,20 +52,13 @@ start() {
     >"$WORK/stdout.txt" 2>"$WORK/stderr.txt" &
   BACKGROUND_PID=$!
 }
-# shellcheck disable=SC2317  # run through poll_until
-ended() {
-  ! kill -0 "$BACKGROUND_PID" 2>/dev/null
-}
 # wait_end SECONDS: STATUS is the demo's exit status once it has ended,
 # or "running" (it is then stopped).
 STATUS=""
 wait_end() {
-  if poll_until "$1" ended; then
-    wait "$BACKGROUND_PID"
-    STATUS=$?
+  if wait_exit "$BACKGROUND_PID" "$1"; then
+    STATUS=$EXIT_STATUS
   else
-    kill "$BACKGROUND_PID" 2>/dev/null
-    wait "$BACKGROUND_PID" 2>/dev/null
     STATUS=running
   fi
   BACKGROUND_PID=""

@@ -11,14 +11,10 @@
 #include <string.h>
 #include <windows.h>
 
-static FILE* StreamOfHandle(HANDLE handle)
+// A binary stream for writing on fd, which it then owns; the descriptor is
+// closed, keeping _fdopen's errno, when no stream can be made.
+static FILE* StreamOfDescriptor(int fd)
 {
-    int fd = _open_osfhandle((intptr_t)handle, _O_BINARY | _O_WRONLY);
-    if (fd < 0) {
-        CloseHandle(handle);
-        errno = EMFILE;
-        return nullptr;
-    }
     FILE* file = _fdopen(fd, "wb");
     if (file == nullptr) {
         int saved = errno;
@@ -28,6 +24,17 @@ static FILE* StreamOfHandle(HANDLE handle)
     return file;
 }
 
+static FILE* StreamOfHandle(HANDLE handle)
+{
+    int fd = _open_osfhandle((intptr_t)handle, _O_BINARY | _O_WRONLY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        errno = EMFILE;
+        return nullptr;
+    }
+    return StreamOfDescriptor(fd);
+}
+
 FILE* OutputStandard()
 {
     int fd = _dup(_fileno(stdout));
@@ -35,13 +42,7 @@ FILE* OutputStandard()
         return nullptr;
     // Text mode would turn every byte 10 into 13 10.
     _setmode(fd, _O_BINARY);
-    FILE* file = _fdopen(fd, "wb");
-    if (file == nullptr) {
-        int saved = errno;
-        _close(fd);
-        errno = saved;
-    }
-    return file;
+    return StreamOfDescriptor(fd);
 }
 
 static OutputKind Failed(DWORD error)
