@@ -33,14 +33,6 @@ static std::vector<std::string> Expected(const std::string& prefixPlace)
     return places;
 }
 
-static std::vector<std::string> Listed(const char* executable)
-{
-    ImagePlaces places;
-    memset(&places, 0x55, sizeof places);
-    ListReflectionImagePlaces(executable, &places);
-    return std::vector<std::string>(places.Paths, places.Paths + places.Count);
-}
-
 TEST(ImagePlaces, TheInstallPrefixComesBetweenTheFirstPlaceAndTheCurrentDirectory)
 {
     for (const char* prefix : { "/opt/tavolin", "/usr", "/home/someone/.local", "/usr/local", "/a/b/c/d" }) {

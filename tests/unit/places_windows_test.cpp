@@ -14,14 +14,6 @@
 #include "program.h"
 #include "recorder.h"
 
-static std::vector<std::string> Listed(const char* executable)
-{
-    ImagePlaces places;
-    memset(&places, 0x55, sizeof places);
-    ListReflectionImagePlaces(executable, &places);
-    return std::vector<std::string>(places.Paths, places.Paths + places.Count);
-}
-
 TEST(ImagePlacesWindows, TheImageBesideTheExecutableComesBetweenTheFirstPlaceAndTheCurrentDirectory)
 {
     struct Case {

@@ -8,10 +8,12 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "app.h"
 #include "recorder.h"
@@ -68,6 +70,16 @@ inline void EnterScratchDirectory(bool withImage)
         WriteTinyImage("reflect.rgb");
     else
         unlink("reflect.rgb");
+}
+
+// The places the demo would try for its image, run as executable; the
+// record is filled with junk first, so no place can pass for set.
+inline std::vector<std::string> Listed(const char* executable)
+{
+    ImagePlaces places;
+    memset(&places, 0x55, sizeof places);
+    ListReflectionImagePlaces(executable, &places);
+    return std::vector<std::string>(places.Paths, places.Paths + places.Count);
 }
 
 // StartUp with the arguments main gets when the program is run bare.
