@@ -14,8 +14,22 @@ windows_build=$1
 linux_build=$2
 out=$3
 rm -rf "$out/wine" "$out/linux"
-"$top/validate" --renderer wine --xvfb --build-dir "$windows_build" --out "$out/wine" --keep-frames
-status=$?
+mkdir -p "$out" || exit 1
+# Once in many runs on a loaded machine Wine has ended the grabber with
+# SIGKILL, the grabber printing nothing; that is no verdict on the frames,
+# so such a run is tried once more, saying so. Any other failure stands.
+wine_run() {
+  "$top/validate" --renderer wine --xvfb --build-dir "$windows_build" --out "$out/wine" --keep-frames \
+    2>"$out/wine.err"
+  status=$?
+  cat "$out/wine.err" >&2
+}
+wine_run
+if [ "$status" -ne 0 ] && grep -q 'the frame grabber failed (status 137)' "$out/wine.err"; then
+  echo "note: Wine killed the frame grabber (status 137); trying once more"
+  rm -rf "$out/wine"
+  wine_run
+fi
 [ "$status" -eq 0 ] || exit "$status"
 if ! "$top/validate" --renderer llvmpipe --xvfb --build-dir "$linux_build" --out "$out/linux" --keep-frames \
   >"$out/linux.txt" 2>&1; then
