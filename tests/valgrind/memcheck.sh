@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real demo under valgrind's memcheck, driven as the end-to-end tests
-# drive it: "commands" starts it, gives every command by key and some by
+# drive it: "commands" starts it, gives every command by key and one by
 # the menu, drags, resizes and ends it with Esc; "bad-image" starts it
 # with a truncated reflection image, so the reader's failure path runs.
 # Any memcheck error that the suppression file (GL driver and loader only)
@@ -17,8 +17,10 @@ SUPPRESSIONS=$3
 GLWATCH=$4
 LOG="$WORK/memcheck.txt"
 # Under memcheck the demo runs this many times slower than plain: every
-# deadline is stretched by it.
+# deadline is stretched by it. Each look at glwatch's counts runs Python,
+# so the polls come ten times further apart: a frame takes seconds.
 SLOWDOWN=20
+POLL=0.5
 
 watch_gl "$WORK/glwatch.txt"
 # Mesa's softpipe: memcheck watches the demo's own memory, the driver's is
@@ -40,31 +42,33 @@ report() {
 
 case $CASE in
   commands)
+    # Every line and branch of the demo's own code that the drive reached
+    # when it also took screenshots, gave the menu twice and resized the
+    # window twice is reached by this shorter one (measured with gcov): under
+    # memcheck each frame costs seconds, so each step asks for as few as
+    # reach something new. The first keys draw the block, box and text in
+    # a style without lighting; the menu turns the lists on, and the box
+    # stays shown for the styles, drags and turning crank drawn with them.
     engine_start "$(dirname "$ENGINE")"
-    # Each step waits for the slowed demo to draw what it was given.
     keys a r b x i m m m
-    shot keys-1
-    keys d e e e d b x i
-    shot keys-2
-    menu 6 || fail "the menu could not be used"
-    shot menu-1
+    drawn || fail "no frame came after the first keys"
+    keys d e e e d b i
+    drawn || fail "no frame came after the second keys"
     menu 3 || fail "the menu could not be used"
-    shot menu-2
+    drawn || fail "no frame came after the menu"
     keys m
-    shot style
+    drawn || fail "no frame came after the next style"
     drag 1 400 250 500 300
-    shot turned
+    drawn || fail "no frame came after the turning drag"
     drag 2 400 150 400 350
-    shot zoomed
+    drawn || fail "no frame came after the zooming drag"
     resize 1000 400
-    shot wide
-    resize 800 500
-    shot back
-    # A few frames of the turning crank, then the lists once more.
+    drawn || fail "no frame came after the resize"
+    # A frame of the turning crank, then the lists once more.
     keys a
     drawn || fail "no frame after the animation was started"
     mark
-    poll_until "$STEP_WAIT" frames_beyond 3 || fail "the crank does not turn"
+    poll_until "$STEP_WAIT" frames_beyond 1 || fail "the crank does not turn"
     keys d e Escape
     engine_wait_exit "$EXIT_WAIT"
     check_eq "under memcheck: the demo ends with status 0 and no error" 0 "${ENGINE_STATUS:-still running}"
