@@ -147,6 +147,9 @@ if [ "$verdict" = patch ]; then
   [ -n "$simulated" ] && args+=(--simulate "$simulated")
 fi
 args+=(--junit "$work/junit.xml")
+# Frames another run of the suite compared before (a fault's frames that
+# it leaves as the GL without it draws them) keep that run's verdicts.
+args+=(--cache "$build/validate-cache")
 # Drawn both ways (DEPARTURES_SHARED): a GL that draws the same bytes in a
 # window as headless gets the same verdicts from the comparer, so the
 # window's frames are compared only where they differ from the headless

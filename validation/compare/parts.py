@@ -85,7 +85,8 @@ def part_colour_figure(pair):
         return 0.0, np.zeros(pair["frame"].shape[:2], dtype=bool)
     bounds = reference_bounds(pair)
     low, high = bounds if bounds is not None else (pair["ref"]["picture"], pair["ref"]["picture"])
-    f, lo, hi = part_means(pair["frame"], regions), part_means(low, regions), part_means(high, regions)
+    f, lo = part_means(pair["frame"], regions), part_means(low, regions)
+    hi = lo if high is low else part_means(high, regions)
     worst, where = 0.0, None
     for name in regions:
         d = float(np.max(np.maximum(np.maximum(f[name] - hi[name], lo[name] - f[name]), 0)))
