@@ -350,7 +350,7 @@ engine_wait_exit() {
 }
 
 engine_alive() {
-  ! engine_ended
+  ! process_ended "$ENGINE_PID"
 }
 
 # snap NAME: the window now, as $WORK/NAME.png.
