@@ -18,6 +18,15 @@ RANDOM=$SEED
 echo "seed $SEED, $SECONDS_WANTED seconds"
 
 REPORT="$WORK/glwatch.txt"
+# Every action is taken before the next frame, which then comes within a
+# thirtieth of a second, and the state, lists and memory are judged by
+# what every frame leaves behind: thirty a second is some thirty times
+# what a stretch of the soak's with its animation stopped asks for, and
+# some six times what an unpaced demo at its lower priority drew beside
+# two busy CPUs. A leak per frame of more than 4.3 kB outgrows the bound;
+# an unpaced demo on free CPUs, drawing about 75 a second, showed one of
+# 1.7 kB, but it is given only what the other tests leave.
+PACE=30
 watch_gl "$REPORT"
 # The driver's buffers follow the window's size. Freeing one raises
 # glibc's mmap threshold, so later ones come from the heap, where holes of
