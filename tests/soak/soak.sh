@@ -19,13 +19,11 @@ echo "seed $SEED, $SECONDS_WANTED seconds"
 
 REPORT="$WORK/glwatch.txt"
 # Every action is taken before the next frame, which then comes within a
-# thirtieth of a second, and the state, lists and memory are judged by
-# what every frame leaves behind: thirty a second is some thirty times
-# what a stretch of the soak's with its animation stopped asks for, and
-# some six times what an unpaced demo at its lower priority drew beside
-# two busy CPUs. A leak per frame of more than 4.3 kB outgrows the bound;
-# an unpaced demo on free CPUs, drawing about 75 a second, showed one of
-# 1.7 kB, but it is given only what the other tests leave.
+# thirtieth of a second. What is judged is what the frames leave behind
+# (state, lists, memory), so their count matters only to a leak per
+# frame: at thirty a second one of 8 kB a frame outgrows the bound. At its
+# lower priority the unpaced demo drew about 75 a second on free CPUs and
+# 12 beside two busy ones; the pace takes only the frames above thirty.
 PACE=30
 watch_gl "$REPORT"
 # The driver's buffers follow the window's size. Freeing one raises
