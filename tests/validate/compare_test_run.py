@@ -8,6 +8,7 @@ Usage: compare_test_run.py PATH/TO/validation
 """
 import contextlib
 import io
+import json
 import os
 import sys
 import tempfile
@@ -125,6 +126,60 @@ class Verdicts(unittest.TestCase):
                     compare.main(["compare", "compare", frames, refs, "--jobs", "1"])
                 self.assertIn(says, str(stopped.exception.code))
                 self.assertIn("a", str(stopped.exception.code))
+
+
+class KeptRows(unittest.TestCase):
+    """--cache: a frame that held is not measured again when every byte it
+    is measured from is the same, and is measured again when any is not."""
+
+    def runs(self, cache, cases, times=1):
+        return [Run(cases, args=("--cache", cache)) for _ in range(times)]
+
+    @staticmethod
+    def kept(cache):
+        return sorted(name for name in os.listdir(cache) if name.endswith(".json"))
+
+    def test_rows_that_held_come_back_to_the_bit_and_failures_are_measured_again(self):
+        cases = {"same": (scene(), scene()), "tint-of-3": (scene(tint=3), scene()),
+                 "moved": (scene(square_x=320), scene())}
+        plain = Run(cases)
+        with tempfile.TemporaryDirectory() as cache:
+            first, second = self.runs(cache, cases, 2)
+            # The holding rows alone are kept, and give the very same run.
+            self.assertEqual(len(self.kept(cache)), 2)
+            for run in (first, second):
+                self.assertEqual((run.status, run.junit, run.table), (plain.status, plain.junit, plain.table))
+            # What comes back is the kept row, not a new measuring: a kept
+            # figure changed by hand shows.
+            for name in self.kept(cache):
+                path = os.path.join(cache, name)
+                with open(path) as f:
+                    row = json.load(f)
+                if row["figures"]["tone"] > 0:
+                    row["figures"]["tone"] = 7.5
+                    with open(path, "w") as f:
+                        json.dump(row, f)
+            self.assertEqual(self.runs(cache, cases)[0].row("tint-of-3"), ("holds", 0, 7.5))
+            # A reference a pixel off, a frame a pixel off: measured again.
+            touched = scene()
+            touched[0, 0] = (9, 9, 9)
+            frame = scene(tint=3)
+            frame[-1, -1] = (1, 2, 3)
+            for changed in ((scene(tint=3), touched), (frame, scene())):
+                run = self.runs(cache, dict(cases, **{"tint-of-3": changed}))[0]
+                self.assertAlmostEqual(run.row("tint-of-3")[2], 3.0, places=3)
+
+    def test_a_kept_row_unreadable_or_of_other_values_is_measured_again(self):
+        cases = {"tint-of-3": (scene(tint=3), scene())}
+        plain = Run(cases)
+        for written in ("{not json", '["a list"]', '{"figures": {"tone": "7.5"}}', '{"figures": {"tone": null}}'):
+            with self.subTest(written=written), tempfile.TemporaryDirectory() as cache:
+                self.runs(cache, cases)
+                (name,) = self.kept(cache)
+                with open(os.path.join(cache, name), "w") as f:
+                    f.write(written)
+                run = self.runs(cache, cases)[0]
+                self.assertEqual((run.status, run.junit, run.table), (plain.status, plain.junit, plain.table))
 
 
 class WaitSocket(unittest.TestCase):

@@ -8,6 +8,7 @@
 #   departures.sh VALIDATE BUILD_DIR fail|only RENDERER SWITCHES PATTERN [WORDS]
 #   departures.sh VALIDATE BUILD_DIR patch RENDERER NAME PATTERN [WORDS]
 #   departures.sh VALIDATE BUILD_DIR diagnosis RENDERER WORDS
+#   departures.sh VALIDATE BUILD_DIR patch-build RENDERER NAME DIR
 # SWITCHES are validation/glsim.c's; PATTERN is a regular expression of the
 # case names that must all fail (in both modes, or, ending in @immediate
 # or @lists, in that mode alone); WORDS, what the diagnosis
@@ -17,7 +18,10 @@
 # it fails need not make a group). A patch NAME is one of the
 # faults below, built from a scratch copy of the source tree (the folder of
 # VALIDATE, less .git and build directories), the grabber alone. The
-# verdicts are read from ./validate's JUnit file. With DEPARTURES_HEADLESS=1
+# verdicts are read from ./validate's JUnit file. patch-build builds the
+# patched grabbers (and copies the simulation library) into DIR, made
+# afresh, for the patch runs that name DIR in DEPARTURES_PATCHED: one
+# build serves each of them. With DEPARTURES_HEADLESS=1
 # the frames are drawn headless instead of in a window on a private Xvfb;
 # with DEPARTURES_HEADLESS=both, both ways (a patch: from one patched
 # build of both grabbers): it fails when either fails, and is a skip when
@@ -84,7 +88,7 @@ build_patched() {
     targets+=(reflect_image)
   fi
   # The simulation library is no part of what a patch changes either.
-  if [ -n "${DEPARTURES_SIMULATE:-}" ]; then
+  if [ -n "${DEPARTURES_SIMULATE:-}" ] || [ "$verdict" = patch-build ]; then
     if [ -r "$build/libglsim.so" ]; then
       mkdir -p "$work/build" && cp "$build/libglsim.so" "$work/build/"
     else
@@ -99,8 +103,29 @@ build_patched() {
   fi
 }
 
+if [ "$verdict" = patch-build ]; then
+  dir=$pattern
+  if [ -z "$dir" ]; then
+    echo "departures: patch-build needs the directory to build into" >&2
+    exit 2
+  fi
+  rm -rf "$work"
+  trap - EXIT
+  rm -rf "$dir" && mkdir -p "$dir" || exit 1
+  work=$(cd "$dir" && pwd)
+  build_patched validateframes validateframes-headless
+  status=$?
+  if [ "$status" -ne 0 ]; then
+    rm -rf "$work"  # no half-built tree for the runs to take
+    exit "$status"
+  fi
+  rm -rf "$work/src"
+  echo "departures: the patch $what is built in $dir"
+  exit 0
+fi
+
 if [ "${DEPARTURES_HEADLESS:-0}" = both ]; then
-  if [ "$verdict" = patch ]; then
+  if [ "$verdict" = patch ] && [ -z "${DEPARTURES_PATCHED:-}" ]; then
     build_patched validateframes validateframes-headless
     status=$?
     [ "$status" -eq 0 ] || exit "$status"
@@ -147,6 +172,9 @@ if [ "$verdict" = patch ]; then
   [ -n "$simulated" ] && args+=(--simulate "$simulated")
 fi
 args+=(--junit "$work/junit.xml")
+# Frames another run of the suite compared before (a fault's frames that
+# it leaves as the GL without it draws them) keep that run's verdicts.
+args+=(--cache "$build/validate-cache")
 # Drawn both ways (DEPARTURES_SHARED): a GL that draws the same bytes in a
 # window as headless gets the same verdicts from the comparer, so the
 # window's frames are compared only where they differ from the headless

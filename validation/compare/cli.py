@@ -9,13 +9,14 @@ the table MEASURES (measures.py); the report, the table, the JUnit file,
 the HTML page and the figures in words all come from it.
 
 compare FRAMES REFERENCES [--out DIR] [--expected FILE] [--junit FILE]
-        [--renderer NAME] [--headless] [--jobs N] [--table]:
+        [--renderer NAME] [--headless] [--jobs N] [--table] [--cache DIR]:
 prints a line per failing frame (its case, mode and the measures over
 their limits), how many hold and what the failing frames share; writes
 the whole table (case, mode, verdict, every measure) into DIR/table.txt
 (--table prints it too), the frame, reference and difference images of
 each failing case and index.html showing them into DIR, the verdicts as
-JUnit XML into FILE, and exits 0
+JUnit XML into FILE (with --cache, the rows of frames that hold are kept
+in DIR and a frame compared before is not measured again), and exits 0
 when every case holds (or fails exactly as the expected file says), 1
 otherwise, 77 when every frame read back black from a GL whose frames may
 be unreadable here (the renderer and --headless say which).
@@ -62,7 +63,7 @@ def compare(args):
     expected = read_expected(args.expected)
     if args.out:
         os.makedirs(args.out, exist_ok=True)
-    rows = measure_all(frames, args.references, args.out, args.jobs or min(usable_cpus(), 8))
+    rows = measure_all(frames, args.references, args.out, args.jobs or min(usable_cpus(), 8), args.cache)
 
     if all(r["black"] for r in rows):
         status = black_frames_status(args.renderer, args.headless)
@@ -175,6 +176,8 @@ def main(argv):
     c.add_argument("--headless", action="store_true", help="the frames were drawn off-screen")
     c.add_argument("--jobs", type=int, help="processes comparing frames (default: the CPUs, 8 at most)")
     c.add_argument("--table", action="store_true", help="also print the whole table")
+    c.add_argument("--cache", help="a directory of the rows of frames that held, kept for later runs: a frame "
+                   "compared before (the same bytes, reference and comparer) is not measured again")
     c.set_defaults(run=compare)
     r = sub.add_parser("references")
     r.add_argument("frames")

@@ -85,7 +85,8 @@ def part_colour_figure(pair):
         return 0.0, np.zeros(pair["frame"].shape[:2], dtype=bool)
     bounds = reference_bounds(pair)
     low, high = bounds if bounds is not None else (pair["ref"]["picture"], pair["ref"]["picture"])
-    f, lo, hi = part_means(pair["frame"], regions), part_means(low, regions), part_means(high, regions)
+    f, lo = part_means(pair["frame"], regions), part_means(low, regions)
+    hi = lo if high is low else part_means(high, regions)
     worst, where = 0.0, None
     for name in regions:
         d = float(np.max(np.maximum(np.maximum(f[name] - hi[name], lo[name] - f[name]), 0)))
@@ -168,14 +169,19 @@ def fitted_residual(pair, region, window, below=256):
     region, frame = region[box], pair["frame"][box].astype(np.float64)
     reference, original = moved_reference(pair)[box], pair["ref"]["picture"][box]
     worst, corner = 0.0, None
+    last = None  # the channel before's pixels, and their windows' cover
     for c, b in enumerate(frame_bits(pair["fields"])):
         r = reference[..., c]
         inside = region & (original[..., c] < below)
         count = int(inside.sum())
         if count < PART_LEAST:
             continue
-        cover = window_sums(inside.astype(np.float64), window)
-        judged = cover >= BLEND_COVER * window * window
+        if last is not None and np.array_equal(inside, last[0]):
+            cover, judged = last[1:]  # the channels share their pixels (none saturated)
+        else:
+            cover = window_sums(inside.astype(np.float64), window)
+            judged = cover >= BLEND_COVER * window * window
+            last = inside, cover, judged
         if not judged.any():
             continue
         d = frame[..., c] - r

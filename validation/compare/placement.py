@@ -157,19 +157,60 @@ def tone_difference(frame, reference, memo=None):
     return float(d.max()), (int(x), int(y))
 
 
-def tone_between(frame, low, high):
+def tone_between(frame, low, high, memo=None):
     """The tone's difference against a reference known only between two
     pictures: how far each window's mean lies outside the means of low and
-    high, matched at the nine places as tone_difference does."""
+    high, matched at the nine places as tone_difference does, and tried at
+    all nine only where the match in place reaches the largest found."""
+    memo = {} if memo is None else memo
     f = window_means(frame)
-    places = [[m for row in half_steps(window_means(p), 1) for m in half_steps(row, 2)] for p in (low, high)]
-    d = None
-    for lo, hi in zip(*places):
+    lows = cached(memo, "low means", lambda: window_means(low))
+    highs = cached(memo, "high means", lambda: window_means(high))
+
+    def outside(f, lo, hi):
         e = np.maximum(np.maximum(f - hi, lo - f), 0)
-        e = np.maximum(np.maximum(e[0], e[1]), e[2])
-        d = e if d is None else np.minimum(d, e)
-    y, x = np.unravel_index(np.argmax(d), d.shape)
-    return float(d[y, x]), (int(x), int(y))
+        return np.maximum(np.maximum(e[0], e[1]), e[2])  # the largest channel
+
+    def matched(f, places_low, places_high):
+        d = None
+        for lo, hi in zip(places_low, places_high):
+            e = outside(f, lo, hi)
+            d = e if d is None else np.minimum(d, e)
+        return d
+
+    bound = outside(f, lows, highs).ravel()
+    if bound.size <= 64:
+        some = np.arange(bound.size)
+    else:
+        some = np.argpartition(bound, -64)[-64:]
+
+    def at(indices):
+        return f.reshape(3, -1)[:, indices], moved_at(lows, indices), moved_at(highs, indices)
+
+    floor = matched(*at(some)).max()
+    (candidates,) = np.nonzero(bound >= floor)
+    if floor == bound[candidates].max():
+        # The largest is known (a frame inside the bounds everywhere gives
+        # 0 everywhere): only its first window in reading order is to be
+        # found.
+        for start in range(0, len(candidates), 4096):
+            chunk = candidates[start:start + 4096]
+            (hits,) = np.nonzero(matched(*at(chunk)) == floor)
+            if len(hits):
+                y, x = np.unravel_index(chunk[hits[0]], f.shape[1:])
+                return float(floor), (int(x), int(y))
+    if 4 * len(candidates) > bound.size:
+        places = [cached(memo, ("moved", which), lambda: [m for row in half_steps(p, 1) for m in half_steps(row, 2)])
+                  for which, p in (("low", lows), ("high", highs))]
+        d = matched(f, *places)
+        y, x = np.unravel_index(np.argmax(d), d.shape)
+        return float(d[y, x]), (int(x), int(y))
+    # Every window as far as the largest has its match in place at least
+    # that far, so it is a candidate; the first of them in reading order
+    # is the one the whole picture's argmax finds.
+    d = matched(*at(candidates))
+    y, x = np.unravel_index(candidates[np.argmax(d)], f.shape[1:])
+    return float(d.max()), (int(x), int(y))
 
 
 def misplaced_figure(pair):
@@ -187,6 +228,7 @@ def tone_figure(pair):
     # any colour between it and what lies behind it.
     bounds = reference_bounds(pair, edges=False)
     if bounds is not None:
-        return tone_between(pair["frame"], *bounds)
+        # The bounds are the reference's, kept with it: so are their means.
+        return tone_between(pair["frame"], *bounds, memo=cached(pair["ref"], ("tone", id(bounds)), dict))
     tone, corner = tone_difference(pair["frame"], pair["ref"]["picture"], pair["ref"])
     return tone, corner

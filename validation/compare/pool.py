@@ -1,30 +1,48 @@
 """Comparing every frame: the cases spread over processes (a case's two
 frames share its reference), each failing frame's pictures written out."""
 import os
+import shutil
 
 import numpy as np
 from PIL import Image
 
 from .frames import load, wireframe
+from .kept import load_row, row_key, save_row
 from .measures import measure
 from .report import difference_image
 
 
 def compare_case(job):
     """The rows of one case's frames (both modes share its reference, whose
-    own data is worked out once), and the failing frames' pictures."""
-    case, frames, references, out = job
+    own data is worked out once), and the failing frames' pictures; with a
+    cache, rows kept from an earlier run of the same bytes."""
+    case, frames, references, out, cache = job
     reference_path = os.path.join(references, case + ".png")
-    ref = {"picture": load(reference_path)} if os.path.exists(reference_path) else None
     parts_path = os.path.join(references, case + ".parts.png")
-    if ref is not None and os.path.exists(parts_path):
-        ref["parts"] = load(parts_path)
+    ref = None
+
+    def reference():
+        nonlocal ref
+        if ref is None and os.path.exists(reference_path):
+            ref = {"picture": load(reference_path)}
+            if os.path.exists(parts_path):
+                ref["parts"] = load(parts_path)
+        return ref
     rows = []
     for mode, path, fields in frames:
         row = {"case": case, "mode": mode, "fields": fields, "figures": None, "failed": [], "signs": set(),
                "black": False}
         rows.append(row)
-        if ref is None:
+        key = None
+        if cache:
+            where = os.path.dirname(path)
+            key = row_key(case, mode, fields, [path, reference_path, parts_path] + [
+                os.path.join(where, fields[k]) if fields.get(k) else None for k in ("text_mask", "parts_map")])
+            kept = load_row(cache, key)
+            if kept is not None:
+                row.update(kept)
+                continue
+        if reference() is None:
             row["verdict"] = "no reference"
             continue
         frame = load(path)
@@ -47,11 +65,16 @@ def compare_case(job):
             parts = None
         figures, failed, judged, marks, signs = measure(fields, frame, ref, text, parts)
         row.update(figures=figures, failed=failed, signs=signs, verdict="FAILS" if failed else "holds")
+        if key is not None:
+            save_row(cache, key, row)
         if failed and out:
             stem = os.path.join(out, f"{case}.{mode}")
-            Image.fromarray(judged.astype(np.uint8)).save(stem + ".frame.png")
-            Image.fromarray(ref["picture"].astype(np.uint8)).save(stem + ".reference.png")
-            difference_image(judged, ref["picture"], marks).save(stem + ".difference.png")
+            # Pictures to look at, written fast (zlib's quickest level:
+            # the same pixels in a somewhat larger file); the reference is
+            # its own file.
+            Image.fromarray(judged.astype(np.uint8)).save(stem + ".frame.png", compress_level=1)
+            shutil.copyfile(reference_path, stem + ".reference.png")
+            difference_image(judged, ref["picture"], marks).save(stem + ".difference.png", compress_level=1)
     return rows
 
 
@@ -62,14 +85,14 @@ def usable_cpus():
         return os.cpu_count() or 1
 
 
-def measure_all(frames, references, out, jobs):
+def measure_all(frames, references, out, jobs, cache=None):
     """Every frame's row, in the order drawn; the cases spread over jobs
-    processes."""
+    processes. cache: a directory of rows kept from earlier runs, or None."""
     by_case = {}
     for case, mode, path, fields in frames:
         by_case.setdefault(case, []).append((mode, path, fields))
     # The wireframe cases, the costliest, first: the others fill in after.
-    work = sorted(((case, listed, references, out) for case, listed in by_case.items()),
+    work = sorted(((case, listed, references, out, cache) for case, listed in by_case.items()),
                   key=lambda w: not wireframe(w[1][0][2]))
     if jobs > 1 and len(work) > 1:
         import multiprocessing

@@ -71,4 +71,9 @@ def reference_bounds(pair, edges=True):
                 high[..., c] = np.ceil(high[..., c] + step)
         low, high = np.clip(low, 0, 255), np.clip(high, 0, 255)
         return low.astype(np.int16), high.astype(np.int16)
-    return cached(pair, "bounds" if edges else "precision bounds", work)
+    # Both modes' frames of a case share the reference and, but for the
+    # mode, their fields: what the bounds depend on is the key.
+    fields = pair["fields"]
+    key = ("bounds", edges, tuple(frame_bits(fields)), texture_bits(fields), multisampled(fields), fields["style"],
+           tuple(sorted((name, tuple(c)) for name, c in (fields.get("parts") or {}).items())))
+    return cached(pair["ref"], key, work)
