@@ -16,8 +16,11 @@ name=engine-windows-x86_64
 jobs=$(nproc)
 
 mkdir -p "$dir"
-cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DENGINE_EXTRAS=OFF >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log" >&2; exit 1; }
+# The settings of the test command's cross tree, the same directory
+# (tests/windows/build.sh): a tree configured either way serves the other
+# as it is. The extras add targets this script does not build.
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DENGINE_EXTRAS=ON >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log" >&2; exit 1; }
 cmake --build "$dir" -j"$jobs" --target engine rgbtool reflect_image
 
 # What any Windows has; a DLL outside this list would have to be shipped.
