@@ -25,11 +25,22 @@
 // glDepthMask(GL_FALSE) calls (the translucent block is drawn without
 // depth writes), CALL_LISTS its glCallList calls, and TEXT is what it
 // drew with glutBitmapCharacter: the information line.
+//
+// GLWATCH_PACE=N holds the demo to at most N frames a second: each swap of
+// its window returns no sooner than 1/N s after the one before returned,
+// sleeping on the clock, after the frame is out and counted. A test that
+// runs the animation for seconds needs a few frames after each input, not
+// the hundreds a software GL draws in the meantime; its events queue in X
+// while it sleeps and are all taken before the next frame, so that frame
+// comes at most 1/N s after them. The frames themselves are the same.
+// Unset, empty or 0, nothing waits (the benchmark measures that way);
+// anything other than a whole number up to 1000 ends the demo, saying so.
 #define _GNU_SOURCE
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -48,6 +59,7 @@ static struct {
     void (*genTextures)(GLsizei, GLuint*);
     void (*clearColor)(GLclampf, GLclampf, GLclampf, GLclampf);
     int (*nextEvent)(Display*, XEvent*);
+    int (*flush)(Display*);
     void (*enable)(GLenum);
     void (*disable)(GLenum);
     void (*polygonMode)(GLenum, GLenum);
@@ -74,6 +86,8 @@ static struct {
     size_t textLength;
     int frameFd;  // -1: no frame line wanted
     char frameLine[192];
+    long long pacePeriod;         // ns between two swaps' returns; 0: no pace
+    struct timespec paceRelease;  // when the next swap may return
 } Watch = { .swapsFd = -1, .frameFd = -1 };
 
 static void* Next(const char* name)
@@ -277,6 +291,33 @@ static void WriteFrame(void)
     WriteOver(&Watch.frameFd, line, n, (int)sizeof line);
 }
 
+static long long Nanoseconds(struct timespec t)
+{
+    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// Holds the swap back until the pace lets it go. The frame is flushed to
+// the server first: Xlib may still hold its image, and a test that has
+// read the live line looks at the window straight away.
+static void Pace(Display* dpy)
+{
+    if (Watch.pacePeriod == 0)
+        return;
+    if (Real.flush == NULL)
+        Real.flush = (int (*)(Display*))Next("XFlush");
+    Real.flush(dpy);
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (Nanoseconds(now) < Nanoseconds(Watch.paceRelease)) {
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &Watch.paceRelease, NULL) == EINTR)
+            continue;
+        now = Watch.paceRelease;
+    }
+    long long release = Nanoseconds(now) + Watch.pacePeriod;
+    Watch.paceRelease.tv_sec = (time_t)(release / 1000000000LL);
+    Watch.paceRelease.tv_nsec = (long)(release % 1000000000LL);
+}
+
 void glXSwapBuffers(Display* dpy, GLXDrawable drawable)
 {
     if (Real.swapBuffers == NULL)
@@ -307,6 +348,7 @@ void glXSwapBuffers(Display* dpy, GLXDrawable drawable)
             Watch.leftAfterSwitchOff += Watch.liveCount;
         Watch.deletedSinceSwap = 0;
     }
+    Pace(dpy);
 }
 
 // GLUT takes every event from its queue here. Key releases are left out:
@@ -338,14 +380,31 @@ int XNextEvent(Display* dpy, XEvent* event)
     return result;
 }
 
-static long long Nanoseconds(struct timespec t)
+// The pace from GLWATCH_PACE, or a message and the end of the demo.
+static void SetPace(void)
 {
-    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+    const char* text = getenv("GLWATCH_PACE");
+    if (text == NULL || *text == '\0')
+        return;
+    long perSecond = 0;
+    const char* c = text;
+    for (; *c >= '0' && *c <= '9' && perSecond <= 1000; c++)
+        perSecond = perSecond * 10 + (*c - '0');
+    if (*c != '\0' || perSecond > 1000) {
+        // Before any file of its own is opened, and with no report: the
+        // demo never ran.
+        fprintf(stderr, "glwatch: GLWATCH_PACE takes a whole number of frames a second from 0 to 1000, not '%s'\n",
+                text);
+        _exit(2);
+    }
+    if (perSecond > 0)
+        Watch.pacePeriod = 1000000000LL / perSecond;
 }
 
 __attribute__((constructor)) static void Loaded(void)
 {
     clock_gettime(CLOCK_REALTIME, &Watch.loaded);
+    SetPace();
     const char* path = getenv("GLWATCH_SWAPS");
     if (path != NULL && *path != '\0')
         Watch.swapsFd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

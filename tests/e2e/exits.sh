@@ -90,4 +90,23 @@ for row in "${EXITS[@]}"; do
     check_cmp "$name: frames swapped before the end" "$(watched swaps "$report")" gt 0
   fi
 done
+
+# glwatch's pace given as anything but a count of frames a second up to
+# 1000 ends the demo before it starts, naming what it was given, and
+# leaves none of glwatch's files behind. It ends before the demo opens
+# its display; the time limit only ends a demo that wrongly runs on.
+if [ "$CASES" = commands ]; then
+  for pace in fast -5 1001 20fps 2.5 99999999999999999999; do
+    watch_gl "$WORK/glwatch-pace.txt"
+    rm -f "$LIVE" "$FRAME"
+    (cd "$BUILD_DIR" && exec timeout 10 "${ENGINE_ENV[@]}" "GLWATCH_PACE=$pace" "$ENGINE" -geometry 800x500+0+0) \
+      >"$WORK/stdout-pace.txt" 2>"$WORK/stderr-pace.txt"
+    check_eq "GLWATCH_PACE=$pace: exit status" 2 "$?"
+    check_eq "GLWATCH_PACE=$pace: the message" \
+      "glwatch: GLWATCH_PACE takes a whole number of frames a second from 0 to 1000, not '$pace'" \
+      "$(cat "$WORK/stderr-pace.txt")"
+    check_eq "GLWATCH_PACE=$pace: no file of glwatch's" "" \
+      "$(ls "$LIVE" "$FRAME" "$WORK/glwatch-pace.txt" 2>/dev/null)"
+  done
+fi
 finish

@@ -60,6 +60,9 @@ new_console_line() {
 }
 
 export LP_NUM_THREADS=1
+# The visible stretch is the yardstick of the hidden one: the demo draws
+# there as fast as it can, unpaced, so the two stand far apart.
+PACE=0
 watch_gl "$WORK/glwatch.txt"
 engine_start "$(dirname "$ENGINE")"
 animating || fail "the demo does not animate at start-up"

@@ -18,6 +18,13 @@ RANDOM=$SEED
 echo "seed $SEED, $SECONDS_WANTED seconds"
 
 REPORT="$WORK/glwatch.txt"
+# Every action is taken before the next frame, which then comes within a
+# thirtieth of a second. What is judged is what the frames leave behind
+# (state, lists, memory), so their count matters only to a leak per
+# frame: at thirty a second one of 8 kB a frame outgrows the bound. At its
+# lower priority the unpaced demo drew about 75 a second on free CPUs and
+# 12 beside two busy ones; the pace takes only the frames above thirty.
+PACE=30
 watch_gl "$REPORT"
 # The driver's buffers follow the window's size. Freeing one raises
 # glibc's mmap threshold, so later ones come from the heap, where holes of

@@ -106,18 +106,27 @@ finish() {
 SANITIZER_OPTIONS="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 ENGINE_ENV=(env "$SANITIZER_OPTIONS")
 
+# The frames a second glwatch holds the demo to (GLWATCH_PACE). The waits
+# here are for the frame after an input, which then comes within 1/PACE s
+# of it, and the checks look at what a frame shows, never how many there
+# are: an animation left running between them would otherwise draw
+# hundreds a second that nobody looks at, on the CPUs the other tests
+# share. A script that judges the demo drawing as fast as it can sets
+# PACE=0 before watch_gl.
+PACE=20
+
 # watch_gl REPORT: the demo runs with glwatch preloaded (its path in
 # GLWATCH), which writes what it saw to REPORT at exit and keeps its live
-# counts in LIVE and what its last frame showed in FRAME meanwhile. A
-# sanitized build has its runtime loaded after glwatch, which it accepts
-# when told so.
+# counts in LIVE and what its last frame showed in FRAME meanwhile, and
+# holds it to PACE frames a second. A sanitized build has its runtime
+# loaded after glwatch, which it accepts when told so.
 LIVE=""
 FRAME=""
 watch_gl() {
   LIVE="$WORK/live.txt"
   FRAME="$WORK/frame.txt"
   ENGINE_ENV=(env "LD_PRELOAD=$GLWATCH" "GLWATCH_REPORT=$1" "GLWATCH_SWAPS=$LIVE" "GLWATCH_FRAME=$FRAME"
-    "$SANITIZER_OPTIONS:verify_asan_link_order=0")
+    "GLWATCH_PACE=$PACE" "$SANITIZER_OPTIONS:verify_asan_link_order=0")
 }
 
 # glwatch's files are read by its one reader, tools/glwatch.py, which
@@ -350,7 +359,7 @@ engine_wait_exit() {
 }
 
 engine_alive() {
-  ! engine_ended
+  ! process_ended "$ENGINE_PID"
 }
 
 # snap NAME: the window now, as $WORK/NAME.png.
