@@ -58,6 +58,8 @@ done
 cache=${BARE_DEBIAN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tavolin-bare-debian}
 # shellcheck source=debian-mirror.sh
 source "$here/scripts/debian-mirror.sh"
+# shellcheck source=drive.sh
+source "$here/scripts/drive.sh"
 mirror=${BARE_DEBIAN_MIRROR:-$(debian_mirror bookworm)}
 if [ -z "$mirror" ]; then
   echo "$0: no source of this machine's apt configuration carries bookworm; give BARE_DEBIAN_MIRROR" >&2
@@ -86,23 +88,26 @@ stop_inside() {
   done
 }
 # shellcheck disable=SC2317  # run by the trap
-# Every mount under the chroot, deepest first; the chroot itself is removed
-# only when none is left, and never across a file system boundary.
+# unmount_once: ends what is inside, then unmounts every mount under the
+# chroot, deepest first; true when none is left.
+unmount_once() {
+  local m
+  stop_inside
+  mapfile -t mounts < <(findmnt -rn -o TARGET | grep -F "$root/" | sort -r)
+  [ ${#mounts[@]} -eq 0 ] && return 0
+  for m in "${mounts[@]}"; do
+    umount "$m" 2>/dev/null
+  done
+  ! findmnt -rn -o TARGET | grep -qF "$root/"
+}
+# shellcheck disable=SC2317  # run by the trap
+# The chroot itself is removed only when no mount is left, and never
+# across a file system boundary.
 unmount_all() {
-  local m deadline=$((SECONDS + 10))
+  local m
   # A mount stays busy until the last process in it has gone: until none
   # is left or the deadline passes, end what is inside and unmount again.
-  while :; do
-    stop_inside
-    mapfile -t mounts < <(findmnt -rn -o TARGET | grep -F "$root/" | sort -r)
-    [ ${#mounts[@]} -eq 0 ] && return 0
-    for m in "${mounts[@]}"; do
-      umount "$m" 2>/dev/null
-    done
-    [ "$SECONDS" -ge "$deadline" ] && break
-    findmnt -rn -o TARGET | grep -qF "$root/" || return 0
-    sleep 0.1
-  done
+  poll_until 10 unmount_once && return 0
   mapfile -t mounts < <(findmnt -rn -o TARGET | grep -F "$root/" | sort -r)
   for m in "${mounts[@]}"; do
     umount -l "$m" 2>/dev/null || echo "$0: could not unmount $m" >&2

@@ -9,6 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
+# shellcheck source=drive.sh
+source "$top/scripts/drive.sh"
 
 scripts/deps.sh windows
 dir=build-windows
@@ -64,14 +66,12 @@ unzip -q "$dir/$name.zip" -d "$work/Démo folder"
 (cd "$work/elsewhere" && WINE_RUN_XVFB=1 exec "$top/cmake/wine-run.sh" "$work/Démo folder/$name/engine.exe" \
   -geometry 800x500+0+0 >"$work/out" 2>"$work/err") &
 run_pid=$!
-deadline=$((SECONDS + 90))
-while ! grep -q "frames in" "$work/out" 2>/dev/null; do
-  if ! kill -0 "$run_pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
-    echo "$0: the unzipped demo printed no console line under Wine:" >&2
-    cat "$work/out" "$work/err" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
+printed() { grep -q "frames in" "$work/out" 2>/dev/null; }
+printed_or_ended() { printed || process_ended "$run_pid"; }
+if ! poll_until 90 printed_or_ended || ! printed; then
+  echo "$0: the unzipped demo printed no console line under Wine:" >&2
+  cat "$work/out" "$work/err" >&2
+  exit 1
+fi
 echo "under Wine, from another directory: $(grep -m 1 "frames in" "$work/out")"
 echo "made $dir/$name.zip"
