@@ -107,14 +107,50 @@ def moved_at(means, indices):
     return places
 
 
+def largest_matched(bound, shape, matched_at, matched_everywhere):
+    """(largest, (x, y)): the largest of the windows' differences matched at
+    the nine places, and the first window in reading order that has it.
+    bound (flat) is each window's difference matched in place, which bounds
+    its matched one from above; matched_at(indices) gives the matched
+    differences of those windows alone, matched_everywhere() all of them.
+    The nine are tried only where the bound reaches the largest found among
+    the windows of the largest bounds."""
+    some = np.argpartition(bound, -64)[-64:] if bound.size > 64 else np.arange(bound.size)
+    floor = matched_at(some).max()
+    (candidates,) = np.nonzero(bound >= floor)
+    if floor == bound[candidates].max():
+        # The largest is known (frames alike to the level, or inside the
+        # bounds everywhere, give 0 everywhere): only its first window in
+        # reading order is to be found.
+        for start in range(0, len(candidates), 4096):
+            chunk = candidates[start:start + 4096]
+            (hits,) = np.nonzero(matched_at(chunk) == floor)
+            if len(hits):
+                y, x = np.unravel_index(chunk[hits[0]], shape)
+                return float(floor), (int(x), int(y))
+    if 4 * len(candidates) > bound.size:
+        d = matched_everywhere()
+        y, x = np.unravel_index(np.argmax(d), d.shape)
+        return float(d[y, x]), (int(x), int(y))
+    # Every window as far as the largest has its bound at least that far,
+    # so it is a candidate; the first of them in reading order is the one
+    # the whole picture's argmax finds.
+    d = matched_at(candidates)
+    y, x = np.unravel_index(candidates[np.argmax(d)], shape)
+    return float(d.max()), (int(x), int(y))
+
+
+def nine_places(means):
+    """The means at the nine places of half_steps, the whole picture's."""
+    return [m for row in half_steps(means, 1) for m in half_steps(row, 2)]
+
+
 def tone_difference(frame, reference, memo=None):
     """The largest window difference and the window's top-left corner.
     Each window is matched with the reference's windows up to half a pixel
     away (nine places, a half-pixel step apart): a GL that covers the
     pixels of every edge half a pixel over moves a window across a sharp
-    edge by several levels, and that is not a difference of tone. The
-    match in place bounds each window's difference from above, so the
-    nine are tried only where that bound reaches the largest found."""
+    edge by several levels, and that is not a difference of tone."""
     memo = {} if memo is None else memo
     f = window_means(frame)
     r = cached(memo, "means", lambda: window_means(reference))
@@ -130,38 +166,16 @@ def tone_difference(frame, reference, memo=None):
             d = e if d is None else np.minimum(d, e)
         return d
 
-    bound = difference(f, r).ravel()
-    some = np.argpartition(bound, -64)[-64:] if bound.size > 64 else np.arange(bound.size)
-
-    def at(indices):
-        return f.reshape(3, -1)[:, indices], moved_at(r, indices)
-
-    floor = matched(*at(some)).max()
-    (candidates,) = np.nonzero(bound >= floor)
-    if floor == bound[candidates].max():
-        # The largest is known (frames alike to the level give 0 every-
-        # where): only its first window in reading order is to be found.
-        for start in range(0, len(candidates), 4096):
-            chunk = candidates[start:start + 4096]
-            (hits,) = np.nonzero(matched(*at(chunk)) == floor)
-            if len(hits):
-                y, x = np.unravel_index(chunk[hits[0]], f.shape[1:])
-                return float(floor), (int(x), int(y))
-    if 4 * len(candidates) > bound.size:
-        moved = cached(memo, "moved", lambda: [m for row in half_steps(r, 1) for m in half_steps(row, 2)])
-        d = matched(f, moved)
-        y, x = np.unravel_index(np.argmax(d), d.shape)
-        return float(d[y, x]), (int(x), int(y))
-    d = matched(*at(candidates))
-    y, x = np.unravel_index(candidates[np.argmax(d)], f.shape[1:])
-    return float(d.max()), (int(x), int(y))
+    return largest_matched(
+        difference(f, r).ravel(), f.shape[1:],
+        lambda indices: matched(f.reshape(3, -1)[:, indices], moved_at(r, indices)),
+        lambda: matched(f, cached(memo, "moved", lambda: nine_places(r))))
 
 
 def tone_between(frame, low, high, memo=None):
     """The tone's difference against a reference known only between two
     pictures: how far each window's mean lies outside the means of low and
-    high, matched at the nine places as tone_difference does, and tried at
-    all nine only where the match in place reaches the largest found."""
+    high, matched at the nine places as tone_difference does."""
     memo = {} if memo is None else memo
     f = window_means(frame)
     lows = cached(memo, "low means", lambda: window_means(low))
@@ -178,39 +192,11 @@ def tone_between(frame, low, high, memo=None):
             d = e if d is None else np.minimum(d, e)
         return d
 
-    bound = outside(f, lows, highs).ravel()
-    if bound.size <= 64:
-        some = np.arange(bound.size)
-    else:
-        some = np.argpartition(bound, -64)[-64:]
-
-    def at(indices):
-        return f.reshape(3, -1)[:, indices], moved_at(lows, indices), moved_at(highs, indices)
-
-    floor = matched(*at(some)).max()
-    (candidates,) = np.nonzero(bound >= floor)
-    if floor == bound[candidates].max():
-        # The largest is known (a frame inside the bounds everywhere gives
-        # 0 everywhere): only its first window in reading order is to be
-        # found.
-        for start in range(0, len(candidates), 4096):
-            chunk = candidates[start:start + 4096]
-            (hits,) = np.nonzero(matched(*at(chunk)) == floor)
-            if len(hits):
-                y, x = np.unravel_index(chunk[hits[0]], f.shape[1:])
-                return float(floor), (int(x), int(y))
-    if 4 * len(candidates) > bound.size:
-        places = [cached(memo, ("moved", which), lambda: [m for row in half_steps(p, 1) for m in half_steps(row, 2)])
-                  for which, p in (("low", lows), ("high", highs))]
-        d = matched(f, *places)
-        y, x = np.unravel_index(np.argmax(d), d.shape)
-        return float(d[y, x]), (int(x), int(y))
-    # Every window as far as the largest has its match in place at least
-    # that far, so it is a candidate; the first of them in reading order
-    # is the one the whole picture's argmax finds.
-    d = matched(*at(candidates))
-    y, x = np.unravel_index(candidates[np.argmax(d)], f.shape[1:])
-    return float(d.max()), (int(x), int(y))
+    return largest_matched(
+        outside(f, lows, highs).ravel(), f.shape[1:],
+        lambda indices: matched(f.reshape(3, -1)[:, indices], moved_at(lows, indices), moved_at(highs, indices)),
+        lambda: matched(f, cached(memo, "moved low", lambda: nine_places(lows)),
+                        cached(memo, "moved high", lambda: nine_places(highs))))
 
 
 def misplaced_figure(pair):

@@ -34,8 +34,8 @@ def compare_case(job):
                "black": False}
         rows.append(row)
         key = None
+        where = os.path.dirname(path)
         if cache:
-            where = os.path.dirname(path)
             key = row_key(case, mode, fields, [path, reference_path, parts_path] + [
                 os.path.join(where, fields[k]) if fields.get(k) else None for k in ("text_mask", "parts_map")])
             kept = load_row(cache, key)
@@ -51,7 +51,6 @@ def compare_case(job):
             continue
         row["black"] = not frame.any()
         text = parts = None
-        where = os.path.dirname(path)
         if fields.get("text_mask") and os.path.exists(os.path.join(where, fields["text_mask"])):
             with Image.open(os.path.join(where, fields["text_mask"])) as image:
                 text = np.asarray(image.convert("L")) == 255
