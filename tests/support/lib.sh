@@ -120,27 +120,12 @@ PACE=20
 # counts in LIVE and what its last frame showed in FRAME meanwhile, and
 # holds it to PACE frames a second. A sanitized build has its runtime
 # loaded after glwatch, which it accepts when told so.
-LIVE=""
 FRAME=""
 watch_gl() {
   LIVE="$WORK/live.txt"
   FRAME="$WORK/frame.txt"
   ENGINE_ENV=(env "LD_PRELOAD=$GLWATCH" "GLWATCH_REPORT=$1" "GLWATCH_SWAPS=$LIVE" "GLWATCH_FRAME=$FRAME"
     "GLWATCH_PACE=$PACE" "$SANITIZER_OPTIONS:verify_asan_link_order=0")
-}
-
-# glwatch's files are read by its one reader, tools/glwatch.py, which
-# the benchmark uses too.
-GLWATCH_READER=$TOP/tools/glwatch.py
-
-# glwatch's live line, "SWAPS EVENTS EVENTS_AT_SWAP WIDTH HEIGHT" (zeros
-# before the first frame).
-live() {
-  if [ -n "$LIVE" ]; then
-    "$PYTHON" "$GLWATCH_READER" live "$LIVE"
-  else
-    echo "0 0 0 0 0"
-  fi
 }
 
 # glwatch's frame line, "EVENTS_AT_SWAP LIGHTING TEXGEN LINES DEPTH_OFF
@@ -247,21 +232,11 @@ sends() {
   [ "${2:-draws}" = draws ] && DRAWN=$SENT
   return 0
 }
-all_taken() {
-  local _ events
-  read -r _ events _ <<< "$(live)"
-  [ "$events" -ge $((MARK_EVENTS + SENT)) ]
-}
-frame_after_input() {
-  local swaps events at_swap _
-  read -r swaps events at_swap _ <<< "$(live)"
-  [ "$swaps" -gt "$MARK" ] && [ "$at_swap" -ge $((MARK_EVENTS + DRAWN)) ] && [ "$events" -ge $((MARK_EVENTS + SENT)) ]
-}
 taken() {
-  poll_until "$STEP_WAIT" all_taken
+  poll_until "$STEP_WAIT" events_taken $((MARK_EVENTS + SENT))
 }
 drawn() {
-  poll_until "$STEP_WAIT" frame_after_input
+  poll_until "$STEP_WAIT" frame_after "$MARK" $((MARK_EVENTS + SENT)) $((MARK_EVENTS + DRAWN))
 }
 
 # Key presses that typing KEY makes: Shift comes first for a capital.
