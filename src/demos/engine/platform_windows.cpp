@@ -8,8 +8,6 @@
 #include <windows.h>
 #include <wchar.h>
 
-#include "app.h"
-
 GLADapiproc GLEntryPoint(const char* name)
 {
     // Loaded by the GL the program draws with; a program with no GL
