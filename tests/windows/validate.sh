@@ -25,7 +25,7 @@ wine_run() {
   cat "$out/wine.err" >&2
 }
 wine_run
-if [ "$status" -ne 0 ] && grep -q 'the frame grabber failed (status 137)' "$out/wine.err"; then
+if [ "$status" -ne 0 ] && grep -q 'the frame grabber was killed by SIGKILL' "$out/wine.err"; then
   echo "note: Wine killed the frame grabber (status 137); trying once more"
   rm -rf "$out/wine"
   wine_run
