@@ -43,7 +43,13 @@ struct AppStateRecord {
     float ViewDistance = 12.0f;
     bool DragRotate = false;
     bool DragZoom = false;
-    int DragStartX = 0;  // window pixels, y down: the last drag event
+    // Window pixels, y down: the pointer at the last drag event, where the
+    // next motion's step starts. A press sets them; each motion of a
+    // rotation moves them on, since it turns the view by the step since
+    // the one before; a zoom's motions leave them at the press, its
+    // distance counting from there. The start named is the step's, not
+    // the drag's.
+    int DragStartX = 0;
     int DragStartY = 0;
     float DragStartDistance = 0.0f;
     int EngineIndex = 0;
