@@ -86,10 +86,11 @@ extern const GLubyte (*FlatPartColours)[3];
 extern const char* const ReflectionImagePath;
 
 // Where the reflection image is looked for, in this order: the path above;
-// the data directory of the prefix the demo was installed to, found from
-// the executable's own directory (null: unknown, then the prefix it was
-// configured for), so a tree installed to another prefix or packaged
-// under /usr finds its own image; the current directory. A place that
+// the data directory of the prefix the demo was installed to (on Windows
+// the executable's own folder), found from the executable's own directory
+// (null: unknown, then the prefix it was configured for), so a tree
+// installed to another prefix or packaged under /usr finds its own image;
+// the current directory. A place that
 // repeats an earlier one is left out.
 static const int MaxImagePlaces = 3;
 struct ImagePlaces {
