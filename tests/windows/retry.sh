@@ -49,6 +49,7 @@ exec "$LINUX_GRABBER" "${frames//\\//}" "$@"
 WINE
 chmod +x "$work/wine" || exit 1
 export ENGINE_WINE=$work/wine LINUX_GRABBER=$linux_build/validateframes
+ulimit -c 0  # no core file of the stand-in's segfault
 
 failures=0
 # A case's output, indented, with its tags for CTest made inert: they are
@@ -65,8 +66,8 @@ fail() {
 # must have ("" none), then words it must not have ("" none).
 cases=(
   "said-then-killed|1|1|heap corrupted|trying once more"
-  "named-its-gl-then-killed|1|1|the frame grabber failed (status 137)|trying once more"
-  "silent-segfault|1|1|the frame grabber failed (status 139)|trying once more"
+  "named-its-gl-then-killed|1|1|the frame grabber was killed by SIGKILL (status 137)|trying once more"
+  "silent-segfault|1|1|the frame grabber was killed by SIGSEGV (status 139)|trying once more"
   "silent-killed-twice|1|2|the frame grabber printed nothing|wine-retried"
   "silent-killed-once|0|2|on the second try: the first grabber was killed (SIGKILL) before it printed anything|"
 )

@@ -28,7 +28,7 @@ wine_run() {
   cat "$out/wine.err" >&2
 }
 killed_silent() {
-  grep -qx 'validate: the frame grabber failed (status 137)' "$out/wine.err" &&
+  grep -qx 'validate: the frame grabber was killed by SIGKILL (status 137)' "$out/wine.err" &&
     grep -qx 'validate: the frame grabber printed nothing' "$out/wine.err"
 }
 retried=no
