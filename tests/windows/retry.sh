@@ -91,7 +91,7 @@ for entry in "${cases[@]}"; do
   elif [ "$want_runs" -eq 2 ] && [ "$tries" -ne 1 ]; then
     fail "$name: $tries notes of a second try, not 1"
   else
-    echo "ok   $name: $said${has:+, says '$has'}"
+    echo "ok   $name: $said${has:+, says \"$has\"}"
   fi
 done
 # The second try's pass is the test's label too, which CTest reads off the
