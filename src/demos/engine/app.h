@@ -3,7 +3,6 @@
 #ifndef TAVOLIN_APP_H
 #define TAVOLIN_APP_H
 
-#include <stddef.h>
 #include <stdint.h>
 
 #include "glinc.h"
@@ -97,9 +96,6 @@ void ListReflectionImagePlaces(const char* executable, ImagePlaces* places);
 // that one (a broken file does not hand over to the next place). The index
 // of that place, or -1 after the places tried are named on stderr.
 int LoadFirstImage(const ImagePlaces* places);
-
-// The executable as the kernel knows it, in path (of size bytes), or null.
-const char* ExecutablePath(char* path, size_t size);
 
 // Everything before glutMainLoop: window, loader, callbacks, menu, quadric,
 // texture, fixed GL state and the defaults of AppState.
