@@ -126,13 +126,21 @@ demo_window_mapped() {
 }
 
 # Types the keys on the window. The focus is put on it first: with no
-# window manager it would otherwise follow the pointer.
+# window manager it would otherwise follow the pointer. Fails at the first
+# key xdotool does not type: its status, or its warning of a name it has
+# no key for, which it skips and still exits 0.
 engine_keys() {
   local id=$1; shift
   xdotool windowfocus --sync "$id" 2>/dev/null || true
-  local key
+  local key said status
   for key in "$@"; do
-    xdotool key --clearmodifiers "$key"
+    said=$(xdotool key --clearmodifiers "$key" 2>&1)
+    status=$?
+    [ -n "$said" ] && echo "$said" >&2
+    if [ "$status" -ne 0 ] || grep -q 'No such key name' <<<"$said"; then
+      echo "xdotool did not type the key '$key' (status $status)" >&2
+      return 1
+    fi
   done
 }
 
