@@ -9,8 +9,6 @@
 #include <wchar.h>
 #include <windows.h>
 
-#include "app.h"
-
 GLADapiproc GLEntryPoint(const char* name)
 {
     // Loaded by the GL the program draws with; a program with no GL
