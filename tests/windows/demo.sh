@@ -178,7 +178,7 @@ else
       fail "no image, on a console: the place beside engine.exe is not shown: $(head -c 600 <<<"$shown")"
     fi
   else
-    echo "SKIP no image, on a console: no script (util-linux) to give Wine a terminal"
+    skip "no image, on a console: no script (util-linux) to give Wine a terminal"
   fi
 fi
 

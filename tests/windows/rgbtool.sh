@@ -178,7 +178,7 @@ if command -v script >/dev/null; then
     fi
   done
 else
-  echo "SKIP messages on a console: no script (util-linux) to give Wine a terminal"
+  skip "messages on a console: no script (util-linux) to give Wine a terminal"
 fi
 
 # Named with a drive letter and backslashes, the message names the file
