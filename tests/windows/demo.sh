@@ -111,7 +111,7 @@ if ! poll_until "$WINDOW_WAIT" demo_window_mapped; then
   cat "$WORK/stdout.txt" "$WORK/stderr.txt"
   finish
 fi
-WINDOW_ID=$(mapped_window '^OpenGL Engine Demo$')
+WINDOW_ID=$(demo_window)
 # With no window manager Wine gives its window the keyboard only once it
 # has been clicked: one left click, with no drag, turns nothing.
 xdotool mousemove --window "$WINDOW_ID" 400 250 click 1
