@@ -44,7 +44,8 @@ esac
 # includes, "python MODULE" that the tree's Python imports, "file PATTERN"
 # (a path, shell wildcards allowed), "clang-file NAME" that Clang finds
 # among its own libraries, "libc++ NAME" a header Clang includes from
-# libc++. Every package of a task needs its line.
+# libc++. Every package of a task needs its line (lint.deps sees that each
+# has one): on Debian they are not read unless a package is missing.
 CHECKS=(
   "cmake|program cmake|configures and builds the tree"
   "g++|program g++|GCC's C++ compiler, which builds the tree"
@@ -90,10 +91,12 @@ CHECKS=(
   "libbenchmark-dev|header benchmark/benchmark.h|Google Benchmark, for the image reader's benchmarks"
 )
 
-# check_of PACKAGE: sets CHECK and PURPOSE from its line of CHECKS.
+# check_of PACKAGE: sets CHECK and PURPOSE from its line of CHECKS; fails
+# when it has none (which only matters off Debian: lint.deps finds it).
 CHECK="" PURPOSE=""
 check_of() {
   local line rest
+  CHECK="" PURPOSE=""
   for line in "${CHECKS[@]}"; do
     [ "${line%%|*}" = "$1" ] || continue
     rest=${line#*|}
@@ -101,10 +104,8 @@ check_of() {
     PURPOSE=${rest#*|}
     return 0
   done
-  echo "$0: $1 has no line in CHECKS: add one, what shows it is there and what it is for" >&2
-  exit 2
+  return 1
 }
-for p in "${packages[@]}"; do check_of "$p"; done
 
 # Debian: dpkg keeps the packages, dpkg's own among them.
 on_debian() {
@@ -120,8 +121,8 @@ if on_debian; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "Missing packages:" >&2
     for p in "${missing[@]}"; do
-      check_of "$p"
-      echo "  $p: $PURPOSE" >&2
+      check_of "$p" || true
+      echo "  $p${PURPOSE:+: $PURPOSE}" >&2
     done
     echo "Install them with:" >&2
     echo "  sudo apt-get install -y ${missing[*]}" >&2
@@ -176,7 +177,10 @@ declare -A checked=()
 for p in "${packages[@]}"; do
   [ -z "${checked[$p]:-}" ] || continue
   checked[$p]=1
-  check_of "$p"
+  if ! check_of "$p"; then
+    lines+=("  Debian's package $p: scripts/deps.sh knows no way to look for it elsewhere (its CHECKS)")
+    continue
+  fi
   ways=$CHECK first=""
   while :; do
     way=${ways%% or *}
