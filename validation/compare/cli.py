@@ -26,11 +26,18 @@ junit-error FILE NAME MESSAGE: writes a JUnit file of one case that could
 not be judged (an error), for a run that could not take its frames.
 wait-socket PATH PID [--seconds S]: waits until a server (PID) accepts a
 connection on the Unix socket PATH; 1 when it ends or the time runs out.
+out-folder DIR [--check] [--default]: makes DIR validate's output folder
+(outdir.py: new, empty, or validate's own; --default: the default
+folder, its own by its place), or with --check only says whether it may
+be; 2, with the reason, for a folder that is not validate's (compare's
+--out is held to the same), 1 when it cannot be made.
 Each frame NAME.MODE.ppm has its fields (engine, style, block, box, mode)
 beside it in NAME.MODE.json; the comparer reads them, not the name.
 """
 import argparse
+import json
 import os
+import re
 import socket
 import sys
 import time
@@ -39,7 +46,9 @@ from PIL import Image
 
 from .diagnosis import diagnose
 from .frames import frame_files, read_expected
+from .measures import BY_NAME
 from .junit import write_junit, write_junit_error
+from .outdir import claim, refusal
 from .page import write_page
 from .pool import measure_all, usable_cpus
 from .report import failing_lines, table_lines, where, wrapped
@@ -62,8 +71,14 @@ def compare(args):
         sys.exit("compare: no frames were drawn")
     expected = read_expected(args.expected)
     if args.out:
-        os.makedirs(args.out, exist_ok=True)
-    rows = measure_all(frames, args.references, args.out, args.jobs or min(usable_cpus(), 8), args.cache)
+        status, why = claim(args.out)
+        if status:
+            print(f"compare: {why}", file=sys.stderr)
+            return status
+    names = measure_names(args.measures) if args.measures else None
+    if names is None and args.measures:
+        return 2
+    rows = measure_all(frames, args.references, args.out, args.jobs or min(usable_cpus(), 8), args.cache, names)
 
     if all(r["black"] for r in rows):
         status = black_frames_status(args.renderer, args.headless)
@@ -137,6 +152,20 @@ def references(args):
     return 0
 
 
+def out_folder(args):
+    """0 when the folder is (or, with --check, may be made) validate's
+    output folder; 2 for one that is someone else's, 1 for one that
+    cannot be made, with the reason."""
+    if args.check:
+        why = refusal(args.dir, args.default)
+        status = 2 if why else 0
+    else:
+        status, why = claim(args.dir, args.default)
+    if why:
+        print(f"validate: {why}", file=sys.stderr)
+    return status
+
+
 def junit_error(args):
     """A suite of one case in error: the frames could not be taken."""
     write_junit_error(args.file, args.name, args.message)
@@ -162,6 +191,45 @@ def wait_socket(args):
     return 1
 
 
+def measure_names(listed, who="compare"):
+    """The set of measures named in listed (separated by commas), or None,
+    said why, when one is named no measure."""
+    names = set(listed.split(","))
+    unknown = sorted(names - set(BY_NAME))
+    if unknown:
+        print(f"{who}: no measure is named {', '.join(unknown)} (the measures: {', '.join(BY_NAME)})",
+              file=sys.stderr)
+        return None
+    return names
+
+
+def check_measures(args):
+    return 0 if measure_names(args.names, "validate") is not None else 2
+
+
+def frame_ids(args):
+    """Prints the frames (CASE.MODE) of the demo's table, read from standard
+    input as democases prints it, whose case name matches the pattern; with
+    @immediate or @lists at its end, in that mode alone."""
+    pattern, mode = args.pattern, None
+    for m in ("immediate", "lists"):
+        if pattern.endswith("@" + m):
+            pattern, mode = pattern[:-len(m) - 1], m
+    try:
+        matcher = re.compile(pattern)
+    except re.error as e:
+        print(f"validate: --cases {args.pattern}: not a regular expression ({e})", file=sys.stderr)
+        return 2
+    table = json.load(sys.stdin)
+    ids = [f"{f['case']}.{f['mode']}" for f in table["frames"]
+           if matcher.search(f["case"]) and mode in (None, f["mode"])]
+    if not ids:
+        print(f"validate: --cases {args.pattern} names no frame", file=sys.stderr)
+        return 2
+    print(" ".join(ids))
+    return 0
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
@@ -178,6 +246,7 @@ def main(argv):
     c.add_argument("--table", action="store_true", help="also print the whole table")
     c.add_argument("--cache", help="a directory of the rows of frames that held, kept for later runs: a frame "
                    "compared before (the same bytes, reference and comparer) is not measured again")
+    c.add_argument("--measures", help="the measures to work out, by name, separated by commas (default: all)")
     c.set_defaults(run=compare)
     r = sub.add_parser("references")
     r.add_argument("frames")
@@ -193,5 +262,16 @@ def main(argv):
     w.add_argument("pid", type=int)
     w.add_argument("--seconds", type=float, default=30)
     w.set_defaults(run=wait_socket)
+    o = sub.add_parser("out-folder")
+    o.add_argument("dir")
+    o.add_argument("--check", action="store_true", help="say whether it may be, and write nothing")
+    o.add_argument("--default", action="store_true", help="the default folder, validate's own by its place")
+    o.set_defaults(run=out_folder)
+    n = sub.add_parser("measure-names")
+    n.add_argument("names")
+    n.set_defaults(run=check_measures)
+    f = sub.add_parser("frame-ids")
+    f.add_argument("pattern")
+    f.set_defaults(run=frame_ids)
     args = parser.parse_args(argv[1:])
     return args.run(args)
