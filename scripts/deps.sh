@@ -19,8 +19,9 @@ display=(xvfb xauth x11-apps xdotool imagemagick)
 e2e=(x11-utils)
 # The validation compares pictures with Debian's Python, Pillow and numpy,
 # and draws them headless through EGL; the test command also runs it on
-# zink, which needs lavapipe, and on virgl, which needs the vtest server.
-validate=(python3 python3-pil python3-numpy libegl-dev)
+# zink, which needs lavapipe, and on virgl, which needs the vtest server;
+# the fixed-function layer draws on OpenGL ES 2.0 (libgles-dev).
+validate=(python3 python3-pil python3-numpy libegl-dev libgles-dev)
 # The installed tree's test renders the manual pages and validates the
 # desktop entry and the metainfo.
 install=(man-db desktop-file-utils appstream)
@@ -32,7 +33,7 @@ task=${1:-run}
 case "$task" in
   run) packages=("${build[@]}" "${display[@]}") ;;
   test) packages=("${build[@]}" "${display[@]}" "${e2e[@]}" ninja-build libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck chromium "${windows[@]}") ;;
-  bench) packages=("${build[@]}" "${display[@]}" libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev mesa-vulkan-drivers) ;;
+  bench) packages=("${build[@]}" "${display[@]}" libegl-dev libgles-dev libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev mesa-vulkan-drivers) ;;
   validate) packages=("${build[@]}" "${display[@]}" "${validate[@]}") ;;
   windows) packages=("${windows[@]}") ;;
   *) echo "usage: $0 run|test|bench|validate|windows" >&2; exit 2 ;;
