@@ -13,6 +13,8 @@ here=${BASH_SOURCE[0]%/*}
 # shellcheck source=scripts/python.sh
 source "$here/python.sh"
 
+# The Debian packages of each task. A package added here needs its line in
+# CHECKS below too, how it is found off Debian (lint.deps fails without it).
 build=(cmake g++ make python3-glad freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
 display=(xvfb xauth x11-apps xdotool imagemagick)
 # The end-to-end tests ask xwininfo whether the window is mapped.
