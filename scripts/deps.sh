@@ -73,6 +73,7 @@ CHECKS=(
   "python3-pil|python PIL|Pillow, which reads and writes the pictures"
   "python3-numpy|python numpy|numpy, the comparer's arithmetic"
   "libegl-dev|header EGL/egl.h|EGL, which draws the frames with no window system"
+  "libgles-dev|header GLES2/gl2.h|OpenGL ES 2.0, which the fixed-function layer draws GL 1.1 on"
   "mesa-vulkan-drivers|file /usr/share/vulkan/icd.d/lvp_icd*.json|lavapipe, the Vulkan driver under zink"
   "virgl-server|program virgl_test_server|virglrenderer's vtest server, the host side of virgl"
   "man-db|program man|renders the manual pages"
