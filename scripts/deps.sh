@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs when any is missing: as root it
 # installs them, otherwise it prints the one apt-get line to run and stops.
-# Usage: scripts/deps.sh run|test|bench|validate|windows
+# Usage: scripts/deps.sh run|test|bench|validate|windows|web
 set -euo pipefail
 
 build=(cmake g++ make python3-glad freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
@@ -19,13 +19,18 @@ install=(man-db desktop-file-utils appstream)
 # source package (apt-get source runs dpkg-source), GoogleTest's sources
 # for the cross-built tests, Wine to run them, zip for the package.
 windows=(cmake make python3-glad mingw-w64 dpkg-dev googletest wine wine64 xvfb xauth zip unzip)
+# The browser build (scripts/web.sh): Emscripten (its node with it), the
+# host's compiler and freeglut for the font table the page draws with,
+# glad for the loader; its tests open the page in Debian's chromium.
+web=(cmake make python3-glad emscripten g++ freeglut3-dev)
 case "${1:-run}" in
   run) packages=("${build[@]}" "${display[@]}") ;;
-  test) packages=("${build[@]}" "${display[@]}" "${e2e[@]}" ninja-build libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck chromium "${windows[@]}") ;;
+  test) packages=("${build[@]}" "${display[@]}" "${e2e[@]}" ninja-build libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck chromium "${windows[@]}" "${web[@]}") ;;
   bench) packages=("${build[@]}" "${display[@]}" libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev mesa-vulkan-drivers) ;;
   validate) packages=("${build[@]}" "${display[@]}" "${validate[@]}") ;;
   windows) packages=("${windows[@]}") ;;
-  *) echo "usage: $0 run|test|bench|validate|windows" >&2; exit 2 ;;
+  web) packages=("${web[@]}") ;;
+  *) echo "usage: $0 run|test|bench|validate|windows|web" >&2; exit 2 ;;
 esac
 
 missing=()
