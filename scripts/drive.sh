@@ -1,12 +1,17 @@
 # shellcheck shell=bash
 # Sourced by the scripts that run the real demo: find its window, type on
-# it, and take screenshots of it. Needs DISPLAY, xdotool, xwd and convert.
+# it, take screenshots of it, and read from glwatch what it has taken and
+# drawn. Needs DISPLAY, xdotool, xwd and convert.
 #
 # Every wait is a condition polled against a deadline. Deadlines are given
 # for a plain run and multiplied by SLOWDOWN, the one factor by which a
 # script says its demo runs slower (memcheck.sh sets it).
 SLOWDOWN=${SLOWDOWN:-1}
 POLL=0.05  # seconds between two looks at a condition
+
+DRIVE_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/python.sh
+source "$DRIVE_TOP/scripts/python.sh"
 
 # Milliseconds on the wall clock.
 now_ms() {
@@ -73,6 +78,38 @@ holds() {
   "$@"
 }
 
+# glwatch's files are read by its one reader, tools/glwatch.py, which
+# the benchmark uses too.
+GLWATCH_READER=$DRIVE_TOP/tools/glwatch.py
+
+# glwatch's live line, "SWAPS EVENTS EVENTS_AT_SWAP WIDTH HEIGHT", from
+# the file LIVE that the demo's GLWATCH_SWAPS names (zeros before the
+# first frame, and with no LIVE set).
+LIVE=""
+live() {
+  if [ -n "$LIVE" ]; then
+    "$PYTHON" "$GLWATCH_READER" live "$LIVE"
+  else
+    echo "0 0 0 0 0"
+  fi
+}
+
+# events_taken EVENTS: the demo has taken EVENTS events, or more.
+events_taken() {
+  local _ events
+  read -r _ events _ <<< "$(live)"
+  [ "$events" -ge "$1" ]
+}
+
+# frame_after SWAPS EVENTS DRAWN: the demo has taken EVENTS events (or
+# more), and swapped a frame later than its SWAPS-th after it had taken
+# DRAWN of them.
+frame_after() {
+  local swaps events at_swap _
+  read -r swaps events at_swap _ <<< "$(live)"
+  [ "$swaps" -gt "$1" ] && [ "$events" -ge "$2" ] && [ "$at_swap" -ge "$3" ]
+}
+
 # The id of the mapped window named $1, if there is one.
 mapped_window() {
   xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
@@ -89,13 +126,21 @@ demo_window_mapped() {
 }
 
 # Types the keys on the window. The focus is put on it first: with no
-# window manager it would otherwise follow the pointer.
+# window manager it would otherwise follow the pointer. Fails at the first
+# key xdotool does not type: its status, or its warning of a name it has
+# no key for, which it skips and still exits 0.
 engine_keys() {
   local id=$1; shift
   xdotool windowfocus --sync "$id" 2>/dev/null || true
-  local key
+  local key said status
   for key in "$@"; do
-    xdotool key --clearmodifiers "$key"
+    said=$(xdotool key --clearmodifiers "$key" 2>&1)
+    status=$?
+    [ -n "$said" ] && echo "$said" >&2
+    if [ "$status" -ne 0 ] || grep -q 'No such key name' <<<"$said"; then
+      echo "xdotool did not type the key '$key' (status $status)" >&2
+      return 1
+    fi
   done
 }
 

@@ -5,19 +5,25 @@
 # and boots it; stop_wine ends that prefix's server and every program it
 # still holds. A fresh prefix costs seconds, so a script makes one and
 # runs all its programs in it. Returns 77 from start_wine without Wine.
+# ENGINE_WINE names a program to run instead of Wine (a test's stand-in,
+# which makes the prefix's drive_c/windows for "wineboot -i" and has no
+# server to stop).
 WINE=""
 
 start_wine() {
   local dir=$1 loader
   WINE=""
+  if [ -n "${ENGINE_WINE:-}" ]; then
+    [ -x "$ENGINE_WINE" ] || { echo "ENGINE_WINE: $ENGINE_WINE is not a program" >&2; return 1; }
+    WINE=$ENGINE_WINE
+  fi
   # Debian's wine64 alone has no wine64 on PATH: /usr/bin/wine finds it.
   for loader in /usr/lib/wine/wine64 "$(command -v wine64 2>/dev/null)" "$(command -v wine 2>/dev/null)"; do
-    if [ -n "$loader" ] && [ -x "$loader" ]; then
+    if [ -z "$WINE" ] && [ -n "$loader" ] && [ -x "$loader" ]; then
       WINE=$loader
-      break
     fi
   done
-  if [ -z "$WINE" ] || ! command -v wineserver >/dev/null; then
+  if [ -z "$WINE" ] || { [ -z "${ENGINE_WINE:-}" ] && ! command -v wineserver >/dev/null; }; then
     echo "Wine is not installed (wine, wine64)" >&2
     return 77
   fi
@@ -38,7 +44,7 @@ start_wine() {
 }
 
 stop_wine() {
-  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+  if [ -z "${ENGINE_WINE:-}" ] && [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
     wineserver -k >/dev/null 2>&1
     wineserver -w >/dev/null 2>&1
   fi

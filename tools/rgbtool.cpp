@@ -18,7 +18,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-static const int ExitUnreadable = 1;
+// The exit statuses: a call made rightly that fails (an input that cannot
+// be read or is not a picture the command takes, an output that cannot be
+// written, memory that runs out), and a call made wrongly.
+static const int ExitFailed = 1;
 static const int ExitWrongCall = 2;
 
 static const char Usage[] =
@@ -179,7 +182,7 @@ static int Info(const char* name)
 {
     RawImage* raw = OpenImage(name);
     if (raw == nullptr)
-        return ExitUnreadable;
+        return ExitFailed;
     // The storage byte as stored, and what the reader makes of it: 1 is
     // run-length encoded, every other value plain.
     int storage = raw->type >> 8;
@@ -202,10 +205,10 @@ static int Decode(const char* name, const char* outName)
 {
     RawImage* raw = OpenImage(name);
     if (raw == nullptr)
-        return ExitUnreadable;
+        return ExitFailed;
     if (!TakesChannels(raw, name, "decoded")) {
         RawImageClose(raw);
-        return ExitUnreadable;
+        return ExitFailed;
     }
     int depth = raw->sizeZ;
     int bytes = RawImageBytesPerChannel(raw);
@@ -215,13 +218,13 @@ static int Decode(const char* name, const char* outName)
     if (chunk == nullptr) {
         fprintf(stderr, "Out of memory!\n");
         RawImageClose(raw);
-        return ExitUnreadable;
+        return ExitFailed;
     }
     Output out;
     if (!OpenOutput(&out, outName)) {
         free(chunk);
         RawImageClose(raw);
-        return ExitUnreadable;
+        return ExitFailed;
     }
     size_t used = (size_t)snprintf((char*)chunk, chunkBytes,
                                    "P7\nWIDTH %u\nHEIGHT %u\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n", raw->sizeX,
@@ -246,33 +249,33 @@ static int Decode(const char* name, const char* outName)
         ReaderRefused(name);
     free(chunk);
     RawImageClose(raw);
-    return CloseOutput(&out, ok && decoded) ? 0 : ExitUnreadable;
+    return CloseOutput(&out, ok && decoded) ? 0 : ExitFailed;
 }
 
 static int Yuv(const char* name, const char* outName)
 {
     RawImage* raw = OpenImage(name);
     if (raw == nullptr)
-        return ExitUnreadable;
+        return ExitFailed;
     if (!TakesChannels(raw, name, "converted")) {
         RawImageClose(raw);
-        return ExitUnreadable;
+        return ExitFailed;
     }
     RGBImage* image = RawImageReadAll(raw);
     if (image == nullptr) {
         ReaderRefused(name);
-        return ExitUnreadable;
+        return ExitFailed;
     }
     unsigned short* values = YUVFromRGBImage(image);
     size_t count = (size_t)image->width * image->height;
     free(image->data);
     free(image);
     if (values == nullptr)
-        return ExitUnreadable;
+        return ExitFailed;
     Output out;
     if (!OpenOutput(&out, outName)) {
         free(values);
-        return ExitUnreadable;
+        return ExitFailed;
     }
     bool ok = true;
     for (size_t i = 0; ok && i < count; i++) {
@@ -282,7 +285,7 @@ static int Yuv(const char* name, const char* outName)
     if (!ok)
         perror(outName);
     free(values);
-    return CloseOutput(&out, ok) ? 0 : ExitUnreadable;
+    return CloseOutput(&out, ok) ? 0 : ExitFailed;
 }
 
 // ---- reading PPM and PAM ----------------------------------------------------
@@ -414,14 +417,14 @@ static int Encode(const char* inName, const char* outName, bool runLength)
 {
     Picture picture;
     if (!ReadPicture(inName, &picture))
-        return ExitUnreadable;
+        return ExitFailed;
     // The SGI file keeps the bottom row first.
     size_t rowBytes = (size_t)picture.width * picture.depth;
     unsigned char* flipped = (unsigned char*)malloc(rowBytes * picture.height);
     if (flipped == nullptr) {
         fprintf(stderr, "Out of memory!\n");
         free(picture.pixels);
-        return ExitUnreadable;
+        return ExitFailed;
     }
     for (int y = 0; y < picture.height; y++)
         memcpy(flipped + (size_t)y * rowBytes, picture.pixels + (size_t)(picture.height - 1 - y) * rowBytes, rowBytes);
@@ -430,11 +433,11 @@ static int Encode(const char* inName, const char* outName, bool runLength)
     Output out;
     if (!OpenOutput(&out, outName)) {
         free(flipped);
-        return ExitUnreadable;
+        return ExitFailed;
     }
     bool ok = WriteRGBStream(out.file, outName, flipped, picture.width, picture.height, picture.depth, runLength);
     free(flipped);
-    return CloseOutput(&out, ok) ? 0 : ExitUnreadable;
+    return CloseOutput(&out, ok) ? 0 : ExitFailed;
 }
 
 static const char* const CommandNames[] = { "info", "decode", "encode", "yuv" };

@@ -109,6 +109,24 @@ static bool FileHoldsDeclaredSize(const RawImage* raw, long length)
     return false;
 }
 
+// A plain file's rows are sought by stdio at a long's offset, and the
+// length check above bounds only the channels the reader fills: with a
+// 32-bit long (Windows) the rows of a fifth channel and beyond can lie
+// past what a long holds, and an offset cut to a long would be another
+// row's. Such a file is refused whole; with a 64-bit long none is.
+static bool PlainRowsCanBeSought(const RawImage* raw)
+{
+    if (IsRunLength(raw))
+        return true;
+    uint64_t end = (uint64_t)HeaderBytes +
+                   (uint64_t)raw->sizeX * raw->sizeY * (uint64_t)raw->sizeZ * RawImageBytesPerChannel(raw);
+    if (end <= (uint64_t)LONG_MAX)
+        return true;
+    fprintf(stderr, "Image file's %u channels would end at byte %llu, past the %ld this build can seek to\n",
+            raw->sizeZ, (unsigned long long)end, (long)LONG_MAX);
+    return false;
+}
+
 static bool ReadRowTable(RawImage* raw, uint32_t* table, uint64_t entries)
 {
     unsigned char bytes[4096];
@@ -204,7 +222,7 @@ static RawImage* ReadHeaderAndTables(RawImage* raw)
         return nullptr;
     }
     long length = (long)fullLength;
-    if (!FileHoldsDeclaredSize(raw, length)) {
+    if (!FileHoldsDeclaredSize(raw, length) || !PlainRowsCanBeSought(raw)) {
         RawImageClose(raw);
         return nullptr;
     }
@@ -347,6 +365,18 @@ static bool SeekTo(FILE* file, long offset)
     return ftell(file) == offset || fseek(file, offset, SEEK_SET) == 0;
 }
 
+// A stored row's start past a long (Windows' has 32 bits) lies past the
+// file's end, which the open bounded by one; a 64-bit long holds them all.
+static bool StartCanBeSought(uint32_t start)
+{
+#if LONG_MAX < UINT32_MAX
+    return start <= (uint32_t)LONG_MAX;
+#else
+    (void)start;
+    return true;
+#endif
+}
+
 bool RawImageGetRow(RawImage* raw, unsigned char* dest, int y, int z)
 {
     if (y < 0 || y >= raw->sizeY || z < 0 || z >= raw->sizeZ) {
@@ -358,13 +388,15 @@ bool RawImageGetRow(RawImage* raw, unsigned char* dest, int y, int z)
         uint32_t stored = raw->rowSize[i];
         if (z >= ChannelsRead(raw) && !StoredRowFitsBuffers(raw, y, z))
             return false;
-        if (!SeekTo(raw->file, (long)raw->rowStart[i]) || fread(raw->packedRow, 1, stored, raw->file) != stored) {
+        if (!StartCanBeSought(raw->rowStart[i]) || !SeekTo(raw->file, (long)raw->rowStart[i]) ||
+            fread(raw->packedRow, 1, stored, raw->file) != stored) {
             fprintf(stderr, "Stored row %d of channel %d is cut short\n", y, z);
             return false;
         }
         return DecodeStoredRow(raw, raw->packedRow, dest, stored, y, z);
     }
-    // Offsets of rows that passed the open-time length check fit a long.
+    // Every plain row's offset fits a long: the open refuses a file whose
+    // channels end past one (PlainRowsCanBeSought).
     size_t rowBytes = (size_t)raw->sizeX * RawImageBytesPerChannel(raw);
     long offset = HeaderBytes + (long)(i * rowBytes);
     if (!SeekTo(raw->file, offset) || fread(dest, 1, rowBytes, raw->file) != rowBytes) {

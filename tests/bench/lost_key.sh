@@ -37,12 +37,12 @@ esac
 
 # A private server of bench/run's own, whatever this shell has. No rate
 # is judged, so the run takes the CPUs at a lower priority, and glwatch
-# (which bench/run preloads into the demo, with this environment) holds
-# the demo to 20 frames a second: the run waits out five-second windows
-# in which the demo would otherwise draw as fast as it can, while what is
-# judged, the case each frame shows and the keys that reached it, needs
-# only a frame soon after each key.
-env -u DISPLAY PATH="$work/bin:$PATH" GLWATCH_PACE=20 nice -n 10 "$@" >"$work/out.txt" 2>&1
+# (which bench/run preloads into the demo) holds the demo to 20 frames a
+# second (--pace): the run waits out windows in which the demo would
+# otherwise draw as fast as it can, while what is judged, the case each
+# frame shows and the keys that reached it, needs only a frame soon after
+# each key.
+env -u DISPLAY -u GLWATCH_PACE PATH="$work/bin:$PATH" nice -n 10 "$@" --pace 20 >"$work/out.txt" 2>&1
 status=$?
 cat "$work/out.txt"
 echo "---- bench/run ended with status $status"

@@ -251,6 +251,8 @@ class Options(unittest.TestCase):
                 (["--renderer", "zink", "--renderer", "softpipe"], dict(renderers=["zink", "softpipe"])),
                 (["--built", d, "--out", os.path.join(d, "out")], dict(built=d, out=os.path.join(d, "out"))),
                 (["--startups", "3", "-h"], dict(startups=3, help=True)),
+                (["--sweep-only", "--pace", "20"], dict(sweep_only=True, pace=20)),
+                ([], dict(pace=None)),
             ]
             for argv, want in good:
                 with self.subTest(argv=argv):
@@ -267,6 +269,11 @@ class Options(unittest.TestCase):
                 (["--renderer", "radeonsi"], "--renderer takes llvmpipe, softpipe or zink"),
                 (["--built", os.path.join(d, "none")], "--built: no directory"),
                 (["--frobnicate"], "unknown option --frobnicate"),
+                (["--pace", "20"], "--pace holds every rate of the table below the GL's: it goes only with "
+                                   "--sweep-only"),
+                (["--sweep-only", "--pace", "0"], "--pace takes a whole number of at least 1, not '0'"),
+                (["--sweep-only", "--pace", "1001"], "--pace takes a whole number of frames a second from 1 to "
+                                                     "1000, not '1001'"),
             ]
             for argv, message in bad:
                 with self.subTest(argv=argv):
@@ -278,13 +285,29 @@ class Options(unittest.TestCase):
         done = subprocess.run([sys.executable, os.path.join(TOP, "bench", "run"), "--help"], stdout=subprocess.PIPE,
                               text=True)
         self.assertEqual(0, done.returncode)
-        for option in ["--windows N", "--startups N", "--renderer NAME", "--cases N", "--sweep-only",
+        for option in ["--windows N", "--startups N", "--renderer NAME", "--cases N", "--sweep-only", "--pace N",
                        "--built DIR", "--out DIR"]:
             self.assertIn(option, done.stdout)
         done = subprocess.run([sys.executable, os.path.join(TOP, "bench", "run"), "--windows"],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.assertEqual(2, done.returncode)
         self.assertIn("--windows needs a value", done.stderr)
+
+    def test_an_inherited_pace_is_refused(self):
+        # Refused before anything is built or started: with nothing to
+        # build from, a run that went on would fail otherwise.
+        with tempfile.TemporaryDirectory() as d:
+            for pace in ["20", "0", ""]:
+                with self.subTest(pace=pace):
+                    done = subprocess.run([sys.executable, os.path.join(TOP, "bench", "run"), "--built", d],
+                                          env=dict(os.environ, GLWATCH_PACE=pace), stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE, text=True)
+                    self.assertEqual(2, done.returncode)
+                    self.assertEqual("", done.stdout)
+                    self.assertEqual(f"bench/run: GLWATCH_PACE is set in its environment (GLWATCH_PACE={pace}), "
+                                     "which would hold the demo to a pace and its rates below the GL's: unset it "
+                                     "and run again\n", done.stderr)
+                    self.assertEqual([], os.listdir(d))
 
 
 class CaseTable(unittest.TestCase):

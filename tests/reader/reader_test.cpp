@@ -1195,6 +1195,52 @@ TEST_F(Refusals_, AFifthChannelsTablesAreCheckedWhenItIsRead)
     RawImageClose(raw);
 }
 
+// A plain file's rows are sought at a long's offsets. Where long has 32
+// bits (Windows) a file whose channels end past one is refused at open,
+// though the four channels the reader fills lie well inside; where it has
+// 64 every such file opens, and a row past the file's end is refused
+// when it is asked for, never taken for another row. Each channel of 256
+// by 256 samples of two bytes is 131072 bytes; the file holds four.
+TEST_F(Refusals_, PlainChannelsEndingPastWhatALongSeeksAreRefusedAtOpen)
+{
+    struct Case {
+        uint16_t channels;
+        const char* end;  // 512 + 131072 * channels, worked by hand
+        bool fitsLong32;
+    } cases[] = {
+        {16383, "2147353088", true},
+        {16384, "2147484160", false},
+        {65535, "8589804032", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        SgiHeader h = Header(0, 256, 256, c.channels);
+        h.bytesPerChannel = 2;
+        std::string path = Write("many.rgb", PlainFile(h, Bytes(4 * 131072, 7)));
+        testing::internal::CaptureStderr();
+        RawImage* raw = RawImageOpen(path.c_str());
+        std::string err = testing::internal::GetCapturedStderr();
+        if (sizeof(long) == 4 && !c.fitsLong32) {
+            EXPECT_EQ(raw, nullptr);
+            EXPECT_EQ(err, std::string("Image file's ") + std::to_string(c.channels) + " channels would end at byte " +
+                               c.end + ", past the 2147483647 this build can seek to\n");
+            continue;
+        }
+        ASSERT_NE(raw, nullptr) << err;
+        Bytes row((size_t)raw->sizeX * 256 * 2);
+        EXPECT_TRUE(RawImageGetRow(raw, row.data(), 255, 3));
+        EXPECT_EQ(row[0], 7);
+        // The last channel's last row starts 131072 * channels - 512 bytes
+        // in, past this file's end (and, from channel 32768 on, at a
+        // multiple of 2^32 from a row of channel 0).
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(RawImageGetRow(raw, row.data(), 255, c.channels - 1));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Row 255 of channel " + std::to_string(c.channels - 1) + " is cut short\n");
+        RawImageClose(raw);
+    }
+}
+
 // The windows are asked for at the first row of pixels, not at open; a
 // refused one is said, the row refused, and a later row may try again.
 TEST_F(Refusals_, AReadAheadWindowNotObtainedRefusesTheRow)

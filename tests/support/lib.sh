@@ -2,8 +2,9 @@
 # Sourced by the scripts that run the real demo (e2e, soak, valgrind,
 # install): a private Xvfb per script, the demo started as a user starts
 # it, glwatch's records of what it did, screenshots, and the few picture
-# measures the checks use. Every check runs and reports; `finish` fails the script
-# if any did, and keeps the screenshots under e2e-failed/ for a look.
+# measures the checks use. Every check runs and reports (checks.sh);
+# `finish` fails the script if any did, and keeps the screenshots under
+# e2e-failed/ for a look.
 set -uo pipefail
 
 SUPPORT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -14,17 +15,14 @@ source "$TOP/scripts/xvfb.sh"
 source "$TOP/scripts/drive.sh"
 # shellcheck source=../../scripts/python.sh
 source "$TOP/scripts/python.sh"
+# shellcheck source=checks.sh
+source "$SUPPORT_DIR/checks.sh"
 
 SCRIPT_NAME=$(basename "$0" .sh)
 WORK=$(mktemp -d)
-FAILURES=0
-SKIPPED=""
 ENGINE_PID=""
 ENGINE_ID=""
 ENGINE_STATUS=""
-# The exit status that tells CTest a script could not run its case
-# (SKIP_RETURN_CODE in the CMakeLists).
-SKIP_STATUS=77
 # Deadlines of a plain run, in seconds (SLOWDOWN scales them): for the
 # window to appear, for the demo to take input or draw a frame, and for
 # it to end.
@@ -46,57 +44,18 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-fail() {
-  echo "FAIL $*"
-  FAILURES=$((FAILURES + 1))
-}
-
-# skip WHY: the case cannot be run here; the script ends as skipped
-# unless a check has failed.
-skip() {
-  echo "SKIP $*"
-  SKIPPED="${SKIPPED}${SKIPPED:+; }$*"
-}
-
-# check WHAT EXPECTED OBSERVED: string equality.
-check_eq() {
-  if [ "$2" = "$3" ]; then echo "ok   $1"; else fail "$1: expected '$2', observed '$3'"; fi
-}
-
-# check_cmp WHAT OBSERVED OP BOUND, OP one of the test(1) integer
-# operators without its dash (eq ne lt le gt ge). An OP outside them, or a
-# figure that is not an integer, fails the check rather than passing it.
-check_cmp() {
-  local holds
-  case $3 in
-    eq) [ "$2" -eq "$4" ] ;;
-    ne) [ "$2" -ne "$4" ] ;;
-    lt) [ "$2" -lt "$4" ] ;;
-    le) [ "$2" -le "$4" ] ;;
-    gt) [ "$2" -gt "$4" ] ;;
-    ge) [ "$2" -ge "$4" ] ;;
-    *) false ;;
-  esac 2>/dev/null
-  holds=$?
-  if [ "$holds" -eq 0 ]; then echo "ok   $1 ($2 $3 $4)"; else fail "$1: expected $3 $4, observed $2"; fi
-}
-
-finish() {
+# Screenshots and records: all of them into E2E_KEEP when it is set, and
+# into e2e-failed/ of the working directory when a check has failed.
+keep_outputs() {
   [ -n "${E2E_KEEP:-}" ] && { mkdir -p "$E2E_KEEP"; cp "$WORK"/*.png "$WORK"/*.txt "$E2E_KEEP"/ 2>/dev/null; }
   if [ "$FAILURES" -gt 0 ]; then
     local keep="$PWD/e2e-failed/$SCRIPT_NAME"
     rm -rf "$keep"
     mkdir -p "$keep"
     cp "$WORK"/* "$keep"/ 2>/dev/null
-    echo "$FAILURES check(s) failed; screenshots and output in $keep"
-    exit 1
+    echo "screenshots and output in $keep"
   fi
-  if [ -n "$SKIPPED" ]; then
-    echo "skipped: $SKIPPED"
-    exit "$SKIP_STATUS"
-  fi
-  echo "all checks passed"
-  exit 0
+  return 0
 }
 
 # What the demo runs under: `env` and settings, see watch_gl. In a
@@ -120,27 +79,12 @@ PACE=20
 # counts in LIVE and what its last frame showed in FRAME meanwhile, and
 # holds it to PACE frames a second. A sanitized build has its runtime
 # loaded after glwatch, which it accepts when told so.
-LIVE=""
 FRAME=""
 watch_gl() {
   LIVE="$WORK/live.txt"
   FRAME="$WORK/frame.txt"
   ENGINE_ENV=(env "LD_PRELOAD=$GLWATCH" "GLWATCH_REPORT=$1" "GLWATCH_SWAPS=$LIVE" "GLWATCH_FRAME=$FRAME"
     "GLWATCH_PACE=$PACE" "$SANITIZER_OPTIONS:verify_asan_link_order=0")
-}
-
-# glwatch's files are read by its one reader, tools/glwatch.py, which
-# the benchmark uses too.
-GLWATCH_READER=$TOP/tools/glwatch.py
-
-# glwatch's live line, "SWAPS EVENTS EVENTS_AT_SWAP WIDTH HEIGHT" (zeros
-# before the first frame).
-live() {
-  if [ -n "$LIVE" ]; then
-    "$PYTHON" "$GLWATCH_READER" live "$LIVE"
-  else
-    echo "0 0 0 0 0"
-  fi
 }
 
 # glwatch's frame line, "EVENTS_AT_SWAP LIGHTING TEXGEN LINES DEPTH_OFF
@@ -247,21 +191,11 @@ sends() {
   [ "${2:-draws}" = draws ] && DRAWN=$SENT
   return 0
 }
-all_taken() {
-  local _ events
-  read -r _ events _ <<< "$(live)"
-  [ "$events" -ge $((MARK_EVENTS + SENT)) ]
-}
-frame_after_input() {
-  local swaps events at_swap _
-  read -r swaps events at_swap _ <<< "$(live)"
-  [ "$swaps" -gt "$MARK" ] && [ "$at_swap" -ge $((MARK_EVENTS + DRAWN)) ] && [ "$events" -ge $((MARK_EVENTS + SENT)) ]
-}
 taken() {
-  poll_until "$STEP_WAIT" all_taken
+  poll_until "$STEP_WAIT" events_taken $((MARK_EVENTS + SENT))
 }
 drawn() {
-  poll_until "$STEP_WAIT" frame_after_input
+  poll_until "$STEP_WAIT" frame_after "$MARK" $((MARK_EVENTS + SENT)) $((MARK_EVENTS + DRAWN))
 }
 
 # Key presses that typing KEY makes: Shift comes first for a capital.

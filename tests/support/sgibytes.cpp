@@ -1,10 +1,14 @@
 // Byte-level builders for SGI test files; kept apart from the reader so a
-// mistake in one cannot hide a mistake in the other.
+// mistake in one cannot hide a mistake in the other. Where a scratch
+// directory is made differs between systems (sgibytes_posix.cpp,
+// sgibytes_windows.cpp); writing into one and removing it do not.
 #include "sgibytes.h"
 
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 static void Put16(Bytes& b, size_t at, uint16_t v)
 {
@@ -88,6 +92,19 @@ Bytes LiteralRow(const Bytes& samples)
     }
     row.push_back(0);
     return row;
+}
+
+void RemoveScratchDir(const std::string& dir)
+{
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    while (struct dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            unlink((dir + "/" + e->d_name).c_str());
+    }
+    closedir(d);
+    rmdir(dir.c_str());
 }
 
 std::string WriteFile(const std::string& dir, const std::string& name, const Bytes& bytes)

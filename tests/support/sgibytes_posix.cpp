@@ -1,12 +1,10 @@
-// POSIX: the scratch directories and the count of open files behind
-// sgibytes.h (sgibytes_windows.cpp is the other).
+// POSIX: where scratch directories are made, and the count of open files,
+// behind sgibytes.h (sgibytes_windows.cpp is the other).
 #include "sgibytes.h"
 
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
 
 std::string MakeScratchDir(const char* name)
 {
@@ -17,19 +15,6 @@ std::string MakeScratchDir(const char* name)
         abort();
     }
     return pattern;
-}
-
-void RemoveScratchDir(const std::string& dir)
-{
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr)
-        return;
-    while (struct dirent* e = readdir(d)) {
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-            unlink((dir + "/" + e->d_name).c_str());
-    }
-    closedir(d);
-    rmdir(dir.c_str());
 }
 
 int OpenFileCount()

@@ -1,15 +1,13 @@
-// Windows: the scratch directories and the count of open files behind
-// sgibytes.h (sgibytes_posix.cpp is the other). Scratch directories go
-// under the user's temporary folder, which under Wine is inside the run's
-// own prefix.
+// Windows: where scratch directories are made, and the count of open
+// files, behind sgibytes.h (sgibytes_posix.cpp is the other). Scratch
+// directories go under the user's temporary folder, which under Wine is
+// inside the run's own prefix.
 #include "sgibytes.h"
 
-#include <dirent.h>
 #include <direct.h>
 #include <io.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <windows.h>
 
 std::string MakeScratchDir(const char* name)
@@ -28,19 +26,6 @@ std::string MakeScratchDir(const char* name)
     }
     perror("_mkdir");
     abort();
-}
-
-void RemoveScratchDir(const std::string& dir)
-{
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr)
-        return;
-    while (struct dirent* e = readdir(d)) {
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-            _unlink((dir + "/" + e->d_name).c_str());
-    }
-    closedir(d);
-    _rmdir(dir.c_str());
 }
 
 // The C runtime's open descriptors: a stream the reader left open holds one.

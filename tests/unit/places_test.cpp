@@ -154,17 +154,6 @@ TEST(ImagePlaces, TheFirstPlaceThatHoldsAFileIsLoadedAndOnlyThatOne)
     rmdir(top.c_str());
 }
 
-static std::string RegexEscaped(const std::string& text)
-{
-    std::string out;
-    for (char ch : text) {
-        if (strchr("\\^$.|?*+()[]{}", ch) != nullptr)
-            out += '\\';
-        out += ch;
-    }
-    return out;
-}
-
 // The prefix the test binary would have if its directory were the bin
 // directory of an install: as many components taken off as the layout's
 // bin directory has.

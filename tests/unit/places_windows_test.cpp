@@ -4,7 +4,6 @@
 // The expected paths are written out by hand.
 #include <gtest/gtest.h>
 
-#include <string.h>
 #include <windows.h>
 
 #include <string>
@@ -50,19 +49,6 @@ TEST(ImagePlacesWindows, AnExecutableWithoutARootGivesNoPlaceBesideIt)
     }
 }
 
-// GoogleTest's regular expressions on Windows are its simple ones, in
-// which these are the characters to escape.
-static std::string Escaped(const std::string& text)
-{
-    std::string out;
-    for (char ch : text) {
-        if (strchr("\\^$.|?*+()[]{}", ch) != nullptr)
-            out += '\\';
-        out += ch;
-    }
-    return out;
-}
-
 TEST(ImagePlacesWindowsDeathTest, StartUpNamesEveryPlaceItTriedBeforeItEnds)
 {
     // This binary's folder, through the ANSI call (the demo asks the wide
@@ -82,6 +68,6 @@ TEST(ImagePlacesWindowsDeathTest, StartUpNamesEveryPlaceItTriedBeforeItEnds)
     std::string pattern;
     for (const std::string& place : { std::string("/usr/local/share/tavolin/reflect.rgb"), folder + "/reflect.rgb",
                                       std::string("./reflect.rgb") })
-        pattern += Escaped(place + ": No such file or directory\n");
+        pattern += RegexEscaped(place + ": No such file or directory\n");
     EXPECT_EXIT(RunStartUp(), testing::ExitedWithCode(1), pattern + "File not found");
 }

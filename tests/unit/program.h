@@ -82,6 +82,21 @@ inline std::vector<std::string> Listed(const char* executable)
     return std::vector<std::string>(places.Paths, places.Paths + places.Count);
 }
 
+// text as a regular expression that matches it alone, for a death test's
+// message: a backslash before each character that is special in POSIX
+// extended expressions, GoogleTest's on Linux. Its simple ones on Windows
+// take a backslash before any punctuation for the character itself.
+inline std::string RegexEscaped(const std::string& text)
+{
+    std::string out;
+    for (char ch : text) {
+        if (strchr("\\^$.|?*+()[]{}", ch) != nullptr)
+            out += '\\';
+        out += ch;
+    }
+    return out;
+}
+
 // StartUp with the arguments main gets when the program is run bare.
 inline void RunStartUp()
 {

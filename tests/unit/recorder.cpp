@@ -694,6 +694,9 @@ void glutDestroyWindow(int window)
 }
 GLUTproc glutGetProcAddress(const char* name)
 {
+    auto answer = R.procAnswers.find(name);
+    if (answer != R.procAnswers.end())
+        return (GLUTproc)answer->second;
     return (GLUTproc)Lookup(name);
 }
 void glutReshapeFunc(void (*f)(int, int))

@@ -10,6 +10,7 @@
 #include "glinc.h"
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include <array>
 #include <functional>
@@ -159,6 +160,10 @@ struct State {
     std::vector<std::pair<std::string, int>> menuEntries;
     int menuButton = -1;
     int idleRegistrations = 0;
+    // What glutGetProcAddress answers for a name instead of its recorder
+    // or none, as a driver's loader may (1, 2, 3 or -1 for a function it
+    // lacks, on Windows).
+    std::map<std::string, intptr_t> procAnswers;
 };
 
 extern State R;

@@ -2,8 +2,9 @@
 """The comparer's verdicts on whole runs of made-up pictures: what
 conforming GLs differ in (an edge a pixel over, lone pixels) holds; a part
 moved or recoloured fails and leaves its three pictures; frames that never
-read back are not a pass; the bookkeeping of expected failures; a frame
-without its fields is refused; the wait for a server's socket.
+read back are not a pass; a folder of someone else's is not written in;
+the bookkeeping of expected failures; a frame without its fields is
+refused; the wait for a server's socket.
 Usage: compare_test_run.py PATH/TO/validation
 """
 import contextlib
@@ -76,10 +77,34 @@ class Verdicts(unittest.TestCase):
                 status = compare.main(["compare", "compare", frames, refs, "--out", argv_out, "--jobs", "1"])
             self.assertEqual(status, 1)
             self.assertEqual(sorted(os.listdir(argv_out)), [
-                "index.html", "moved.immediate.difference.png", "moved.immediate.frame.png",
+                ".validate-output", "index.html", "moved.immediate.difference.png", "moved.immediate.frame.png",
                 "moved.immediate.reference.png", "table.txt"])
             with Image.open(os.path.join(argv_out, "moved.immediate.frame.png")) as saved:
                 self.assertTrue((np.asarray(saved) == scene(square_x=320)).all())
+
+    def test_a_folder_of_someone_else_s_is_refused_untouched(self):
+        # Its table.txt would be replaced and its index.html removed; a
+        # folder the comparer took (its marker) is its own the next time.
+        with tempfile.TemporaryDirectory() as keep:
+            frames, refs, site, out = (os.path.join(keep, d) for d in ("frames", "refs", "site", "out"))
+            write_cases(frames, refs, {"same": (scene(), scene())})
+            os.makedirs(site)
+            for name in ("index.html", "table.txt"):
+                with open(os.path.join(site, name), "w") as f:
+                    f.write("the site's own\n")
+            said = io.StringIO()
+            with contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(said):
+                status = compare.main(["compare", "compare", frames, refs, "--out", site, "--jobs", "1"])
+            self.assertEqual(status, 2)
+            self.assertIn(f"{site} holds files that validate did not write (index.html, table.txt)", said.getvalue())
+            self.assertEqual(sorted(os.listdir(site)), ["index.html", "table.txt"])
+            for name in ("index.html", "table.txt"):
+                with open(os.path.join(site, name)) as f:
+                    self.assertEqual(f.read(), "the site's own\n")
+            for _ in range(2):
+                with contextlib.redirect_stdout(io.StringIO()):
+                    self.assertEqual(compare.main(["compare", "compare", frames, refs, "--out", out, "--jobs", "1"]), 0)
+            self.assertEqual(sorted(os.listdir(out)), [".validate-output", "table.txt"])
 
     def test_frames_that_never_read_back_are_not_a_pass(self):
         # Unreadable here only from zink's or the display's GL in a window;

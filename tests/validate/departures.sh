@@ -191,8 +191,12 @@ elif [ -n "$shared" ] && [ -r "$shared/status" ]; then
   for file in "$shared"/frames/*.ppm "$shared"/frames/*.pgm "$shared"/frames/frames.txt; do
     cmp -s "$file" "$work/frames/${file##*/}" || { same=no; break; }
   done
-  [ "$(find "$work/frames" -type f | wc -l)" -eq "$(find "$shared/frames" -type f \( -name '*.ppm' -o \
-      -name '*.pgm' -o -name '*.json' -o -name frames.txt \) | wc -l)" ] || same=no
+  # As many frames and lists on each side (the folders hold others of
+  # validate's: its marker, and the comparer's table and pictures).
+  kept() {
+    find "$1" -type f \( -name '*.ppm' -o -name '*.pgm' -o -name '*.json' -o -name frames.txt \) | wc -l
+  }
+  [ "$(kept "$work/frames")" -eq "$(kept "$shared/frames")" ] || same=no
   [ "$status" -eq 0 ] || same=no
   # Each frame's fields alike too, but for the alpha bits a window's visual
   # (none) and EGL's config (8) differ in, which no measure reads: the

@@ -1,9 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the scripts that run the Windows build under Wine: a work
 # directory of the script's own holding its one Wine prefix (a fresh prefix
-# costs seconds, so the cases of a script share it), checks that all run
-# and report, and the end: status 1 when a check failed, 77 (a skip) when
-# the case could not be run here, else 0.
+# costs seconds, so the cases of a script share it), and the checks and
+# the end that the demo's own scripts have too (tests/support/checks.sh).
 set -uo pipefail
 
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -15,10 +14,10 @@ source "$TOP/scripts/drive.sh"
 source "$TOP/scripts/wine.sh"
 # shellcheck source=../../scripts/python.sh
 source "$TOP/scripts/python.sh"
+# shellcheck source=../support/checks.sh
+source "$TOP/tests/support/checks.sh"
 
-SKIP_STATUS=77
 WORK=$(mktemp -d)
-FAILURES=0
 BACKGROUND_PID=""
 
 windows_cleanup() {
@@ -34,35 +33,12 @@ trap windows_cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-fail() {
-  echo "FAIL $*"
-  FAILURES=$((FAILURES + 1))
-}
-
-ok() {
-  echo "ok   $*"
-}
-
-skip() {
-  echo "SKIP $*"
-  exit "$SKIP_STATUS"
-}
-
-finish() {
-  if [ "$FAILURES" -gt 0 ]; then
-    echo "$FAILURES check(s) failed"
-    exit 1
-  fi
-  echo "all checks passed"
-  exit 0
-}
-
 # needs FILE...: the Windows build's files are there, or the script is
 # skipped naming the first missing one.
 needs() {
   local file
   for file in "$@"; do
-    [ -f "$file" ] || skip "no Windows build here: $file is missing"
+    [ -f "$file" ] || skip_script "no Windows build here: $file is missing"
   done
 }
 
@@ -76,6 +52,6 @@ windows_start() {
   fi
   start_wine "$WORK/wine"
   local status=$?
-  [ "$status" -eq 77 ] && skip "Wine is not installed"
+  [ "$status" -eq 77 ] && skip_script "Wine is not installed"
   [ "$status" -eq 0 ] || exit 1
 }

@@ -16,17 +16,27 @@ out=$3
 rm -rf "$out/wine" "$out/linux"
 mkdir -p "$out" || exit 1
 # Once in many runs on a loaded machine Wine has ended the grabber with
-# SIGKILL, the grabber printing nothing; that is no verdict on the frames,
-# so such a run is tried once more, saying so. Any other failure stands.
+# SIGKILL before it printed its first line (docs/testing.md): it had drawn
+# nothing, so that is no verdict on the frames, and such a run is tried
+# once more, saying so in the last line and as the test's label
+# wine-retried. A grabber killed having printed anything, or ended any
+# other way, fails the test.
 wine_run() {
   "$top/validate" --renderer wine --xvfb --build-dir "$windows_build" --out "$out/wine" --keep-frames \
     2>"$out/wine.err"
   status=$?
   cat "$out/wine.err" >&2
 }
+killed_silent() {
+  grep -qx 'validate: the frame grabber was killed by SIGKILL (status 137)' "$out/wine.err" &&
+    grep -qx 'validate: the frame grabber printed nothing' "$out/wine.err"
+}
+retried=no
 wine_run
-if [ "$status" -ne 0 ] && grep -q 'the frame grabber failed (status 137)' "$out/wine.err"; then
-  echo "note: Wine killed the frame grabber (status 137); trying once more"
+if [ "$status" -ne 0 ] && killed_silent; then
+  echo "note: the frame grabber was killed (SIGKILL) before it printed anything; trying once more"
+  retried=yes
+  mv "$out/wine.err" "$out/wine.first.err"
   rm -rf "$out/wine"
   wine_run
 fi
@@ -37,11 +47,11 @@ if ! "$top/validate" --renderer llvmpipe --xvfb --build-dir "$linux_build" --out
   echo "FAIL the Linux build's frames do not hold on llvmpipe here: nothing to hold the Windows ones to"
   exit 1
 fi
-"$PYTHON" - "$out/linux" "$out/wine" <<'PYTHON'
+"$PYTHON" - "$out/linux" "$out/wine" "$retried" <<'PYTHON'
 import glob, os, sys
 import numpy
 from PIL import Image
-linux, wine = sys.argv[1:3]
+linux, wine, retried = sys.argv[1:4]
 names = sorted(os.path.basename(p) for p in glob.glob(os.path.join(linux, "*.p[pg]m")))
 differ = []
 for name in names:
@@ -62,5 +72,15 @@ for line in differ:
     print("FAIL", line)
 if differ:
     sys.exit(f"{len(differ)} of {len(names)} pictures of the Windows build are not the Linux build's")
-print(f"ok   all {len(names)} pictures (frames, part maps, text masks) are the Linux build's to the bit")
+tries = (", on the second try: the first grabber was killed (SIGKILL) before it printed anything"
+         if retried == "yes" else "")
+print(f"ok   all {len(names)} pictures (frames, part maps, text masks) are the Linux build's to the bit{tries}")
 PYTHON
+status=$?
+if [ "$retried" = yes ]; then
+  # CTest reads these from the output: the label shows in its summary.
+  echo "<CTestLabel>wine-retried</CTestLabel>"
+  [ "$status" -eq 0 ] &&
+    echo "<CTestDetails>Passed on the second try: the first grabber was killed before it printed anything</CTestDetails>"
+fi
+exit "$status"

@@ -23,3 +23,7 @@ add_test(NAME windows.validate COMMAND ${CMAKE_CURRENT_LIST_DIR}/validate.sh ${W
                                        ${CMAKE_BINARY_DIR}/windows.validate)
 set_tests_properties(windows.demo windows.rgbtool windows.validate PROPERTIES
                      LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 300 FIXTURES_REQUIRED windows_build)
+# windows.validate's second try, with a stand-in for Wine that runs this
+# build's grabber: no Wine, no Windows build.
+add_test(NAME windows.validate_retry COMMAND ${CMAKE_CURRENT_LIST_DIR}/retry.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(windows.validate_retry PROPERTIES LABELS windows TIMEOUT 300)

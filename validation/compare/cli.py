@@ -26,6 +26,11 @@ junit-error FILE NAME MESSAGE: writes a JUnit file of one case that could
 not be judged (an error), for a run that could not take its frames.
 wait-socket PATH PID [--seconds S]: waits until a server (PID) accepts a
 connection on the Unix socket PATH; 1 when it ends or the time runs out.
+out-folder DIR [--check] [--default]: makes DIR validate's output folder
+(outdir.py: new, empty, or validate's own; --default: the default
+folder, its own by its place), or with --check only says whether it may
+be; 2, with the reason, for a folder that is not validate's (compare's
+--out is held to the same), 1 when it cannot be made.
 Each frame NAME.MODE.ppm has its fields (engine, style, block, box, mode)
 beside it in NAME.MODE.json; the comparer reads them, not the name.
 """
@@ -40,6 +45,7 @@ from PIL import Image
 from .diagnosis import diagnose
 from .frames import frame_files, read_expected
 from .junit import write_junit, write_junit_error
+from .outdir import claim, refusal
 from .page import write_page
 from .pool import measure_all, usable_cpus
 from .report import failing_lines, table_lines, where, wrapped
@@ -62,7 +68,10 @@ def compare(args):
         sys.exit("compare: no frames were drawn")
     expected = read_expected(args.expected)
     if args.out:
-        os.makedirs(args.out, exist_ok=True)
+        status, why = claim(args.out)
+        if status:
+            print(f"compare: {why}", file=sys.stderr)
+            return status
     rows = measure_all(frames, args.references, args.out, args.jobs or min(usable_cpus(), 8), args.cache)
 
     if all(r["black"] for r in rows):
@@ -137,6 +146,20 @@ def references(args):
     return 0
 
 
+def out_folder(args):
+    """0 when the folder is (or, with --check, may be made) validate's
+    output folder; 2 for one that is someone else's, 1 for one that
+    cannot be made, with the reason."""
+    if args.check:
+        why = refusal(args.dir, args.default)
+        status = 2 if why else 0
+    else:
+        status, why = claim(args.dir, args.default)
+    if why:
+        print(f"validate: {why}", file=sys.stderr)
+    return status
+
+
 def junit_error(args):
     """A suite of one case in error: the frames could not be taken."""
     write_junit_error(args.file, args.name, args.message)
@@ -193,5 +216,10 @@ def main(argv):
     w.add_argument("pid", type=int)
     w.add_argument("--seconds", type=float, default=30)
     w.set_defaults(run=wait_socket)
+    o = sub.add_parser("out-folder")
+    o.add_argument("dir")
+    o.add_argument("--check", action="store_true", help="say whether it may be, and write nothing")
+    o.add_argument("--default", action="store_true", help="the default folder, validate's own by its place")
+    o.set_defaults(run=out_folder)
     args = parser.parse_args(argv[1:])
     return args.run(args)

@@ -75,7 +75,7 @@ static void FindWindowPos()
     if (version == nullptr || sscanf(version, "%d.%d", &major, &minor) != 2)
         return;
     if (major > 1 || (major == 1 && minor >= 4))
-        glad_glWindowPos2iARB = (PFNGLWINDOWPOS2IARBPROC)glutGetProcAddress("glWindowPos2i");
+        glad_glWindowPos2iARB = (PFNGLWINDOWPOS2IARBPROC)GLEntryPoint("glWindowPos2i");
 }
 
 // Last resort without any window-position entry point: identity matrices

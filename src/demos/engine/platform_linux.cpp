@@ -4,8 +4,6 @@
 
 #include <unistd.h>
 
-#include "app.h"
-
 GLADapiproc GLEntryPoint(const char* name)
 {
     return (GLADapiproc)glutGetProcAddress(name);

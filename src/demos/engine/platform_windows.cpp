@@ -5,10 +5,9 @@
 // in letters outside the ANSI code page still works.
 #include "platform.h"
 
-#include <windows.h>
+#include <stdint.h>
 #include <wchar.h>
-
-#include "app.h"
+#include <windows.h>
 
 GLADapiproc GLEntryPoint(const char* name)
 {
@@ -20,7 +19,13 @@ GLADapiproc GLEntryPoint(const char* name)
         if (proc != nullptr)
             return (GLADapiproc)proc;
     }
-    return (GLADapiproc)glutGetProcAddress(name);
+    // Some drivers' wglGetProcAddress answers 1, 2, 3 or -1 for a function
+    // they lack: as good as none, and a crash at its first call.
+    GLADapiproc proc = (GLADapiproc)glutGetProcAddress(name);
+    uintptr_t value = (uintptr_t)proc;
+    if (value == 1 || value == 2 || value == 3 || value == UINTPTR_MAX)
+        return nullptr;
+    return proc;
 }
 
 static bool IsSeparator(char c)

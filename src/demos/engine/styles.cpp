@@ -7,6 +7,7 @@
 #include "app.h"
 #include "engines.h"
 #include "parts.h"
+#include "platform.h"
 #include "readtex.h"
 
 static const GLfloat AmbientPlain[4] = { 0.2f, 0.2f, 0.2f, 1.0f };
