@@ -25,7 +25,7 @@ windows=(cmake make python3-glad mingw-w64 dpkg-dev googletest wine wine64 xvfb 
 web=(cmake make python3-glad emscripten g++ freeglut3-dev)
 case "${1:-run}" in
   run) packages=("${build[@]}" "${display[@]}") ;;
-  test) packages=("${build[@]}" "${display[@]}" "${e2e[@]}" ninja-build libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck chromium "${windows[@]}" "${web[@]}") ;;
+  test) packages=("${build[@]}" "${display[@]}" "${e2e[@]}" ninja-build libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck chromium firefox-esr "${windows[@]}" "${web[@]}") ;;
   bench) packages=("${build[@]}" "${display[@]}" libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev mesa-vulkan-drivers) ;;
   validate) packages=("${build[@]}" "${display[@]}" "${validate[@]}") ;;
   windows) packages=("${windows[@]}") ;;

@@ -38,8 +38,8 @@ int main(int argc, char** argv)
         fprintf(out, " },\n");
     }
     fprintf(out, "};\n\n");
-    fprintf(out, "const struct GlutBitmapFont GlutFont8x13 = { %d, %.9ef, %.9ef, Glyphs[0], %d };\n", font->Height,
-            (double)font->XOrig, (double)font->YOrig, 1 + font->Height);
+    fprintf(out, "const struct GlutBitmapFont GlutFont8x13 = { \"%s\", %d, %.9ef, %.9ef, Glyphs[0], %d };\n",
+            font->Name, font->Height, (double)font->XOrig, (double)font->YOrig, 1 + font->Height);
     CloseFreeglutFont();
     if (fclose(out) != 0) {
         perror(argv[1]);

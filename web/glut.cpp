@@ -16,14 +16,15 @@
 #include "glutfont.h"
 
 // glut.js: the canvas's context made current (0: none, said on stderr),
-// and let go; the canvas's size in pixels; each character drawn, for the
-// text of the frame.
+// and let go; the canvas's size in pixels; each character drawn, and the
+// frame's end, for the frame's count and text.
 extern "C" {
 int glutOpenCanvas(const char* title);
 void glutCloseCanvas();
 int glutCanvasWidth();
 int glutCanvasHeight();
 void glutDrewCharacter(int character);
+void glutFrameDone();
 }
 
 static int Window = 0;
@@ -46,6 +47,13 @@ int glutCreateWindow(const char* title)
     }
     Window = 1;
     return Window;
+}
+
+// Here rather than in glut.js so that a program can wrap it at the link
+// (the frame harness reads each frame at its swap).
+void glutSwapBuffers()
+{
+    glutFrameDone();
 }
 
 void glutDestroyWindow(int window)

@@ -43,6 +43,7 @@ var LibraryTavolinGLUT = {
     resizeObserver: null,
     channel: null,
     text: '',  // the characters drawn since the last swap
+    told: false,  // whether the window has had its first status and size
 
     // The callback of that name with its arguments, through Emscripten's
     // guard: exit() ends the program there as it would on a desktop.
@@ -130,6 +131,7 @@ var LibraryTavolinGLUT = {
       var visible = document.visibilityState !== 'hidden';
       GLUT.visible = visible;
       GLUT.call('windowStatus', [visible ? 1 /* GLUT_FULLY_RETAINED */ : 0 /* GLUT_HIDDEN */]);
+      GLUT.call('visibility', [visible ? 1 /* GLUT_VISIBLE */ : 0 /* GLUT_NOT_VISIBLE */]);
       if (visible) GLUT.redisplay = true;
       GLUT.schedule();
     },
@@ -370,11 +372,12 @@ var LibraryTavolinGLUT = {
     GLUT.schedule();
   },
 
-  // The browser shows the drawing buffer when the frame's task ends. The
-  // frame's count and its text (glutBitmapCharacter's characters) are the
-  // page's to read, as a desktop's tests read them from the window.
-  glutSwapBuffers__deps: ['$GLUT'],
-  glutSwapBuffers: function() {
+  // The browser shows the drawing buffer when the frame's task ends; the
+  // swap (glut.cpp's glutSwapBuffers) leaves the frame's count and its text
+  // (glutBitmapCharacter's characters) for the page to read, as a
+  // desktop's tests read them from the window.
+  glutFrameDone__deps: ['$GLUT'],
+  glutFrameDone: function() {
     Module['glutFrames'] = (Module['glutFrames'] || 0) + 1;
     Module['glutText'] = GLUT.text;
     GLUT.text = '';
@@ -400,6 +403,7 @@ var LibraryTavolinGLUT = {
   glutMainLoop__deps: ['$GLUT'],
   glutMainLoop: function() {
     GLUT.running = true;
+    GLUT.told = true;
     // What a window system tells a new window once: its status, its size
     // and that it wants drawing.
     GLUT.windowStatus();
@@ -408,6 +412,24 @@ var LibraryTavolinGLUT = {
     GLUT.redisplay = true;
     GLUT.schedule();
     throw 'unwind';
+  },
+
+  // One turn of the loop, for a program that runs its own (the frame
+  // harness): what a new window is told first, the canvas's size, and a
+  // redisplay if one is due. Nothing else can arrive while it runs.
+  glutMainLoopEvent__deps: ['$GLUT'],
+  glutMainLoopEvent: function() {
+    if (!GLUT.window || GLUT.ended) return;
+    if (!GLUT.told) {
+      GLUT.told = true;
+      GLUT.windowStatus();
+      GLUT.width = GLUT.height = 0;
+    }
+    GLUT.fitCanvas();
+    if (GLUT.redisplay) {
+      GLUT.redisplay = false;
+      GLUT.call('display', []);
+    }
   },
 
   glutDisplayFunc__deps: ['$GLUT'],
@@ -422,6 +444,8 @@ var LibraryTavolinGLUT = {
   glutMotionFunc: function(func) { GLUT.funcs.motion = func; },
   glutWindowStatusFunc__deps: ['$GLUT'],
   glutWindowStatusFunc: function(func) { GLUT.funcs.windowStatus = func; },
+  glutVisibilityFunc__deps: ['$GLUT'],
+  glutVisibilityFunc: function(func) { GLUT.funcs.visibility = func; },
   glutIdleFunc__deps: ['$GLUT'],
   glutIdleFunc: function(func) {
     GLUT.funcs.idle = func;

@@ -11,6 +11,7 @@ extern "C" {
 // Height rows of one byte each, bottom row first, most significant bit
 // leftmost, as glBitmap takes them with an unpack alignment of 1.
 struct GlutBitmapFont {
+    const char* Name;  // freeglut's, an X font name
     int Height;
     float XOrig, YOrig;
     const unsigned char* Glyphs;

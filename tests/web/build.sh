@@ -21,6 +21,10 @@ if [ ! -f "$toolchain" ]; then
   echo "$0: no Emscripten toolchain file at $toolchain" >&2
   exit 1
 fi
+if [ ! -f "$source_dir/src/fixedgl/CMakeLists.txt" ]; then
+  echo "SKIP no fixed-function layer (src/fixedgl) in this tree to draw the page with"
+  exit 77
+fi
 mkdir -p "$build_dir" || exit 1
 exec 9>"$build_dir/build.lock" || exit 1
 if ! flock -n 9; then

@@ -2,7 +2,8 @@
 """The demo's page in a real browser, driven as a visitor would drive it.
 
 demo: build-web's engine.html opened from disk in headless Chromium (WebGL
-on SwiftShader). It draws the model (pixels of the canvas other than the
+on SwiftShader) or headless Firefox ESR (WebGL on Mesa's llvmpipe, through
+a private Xvfb, without which its WebGL finds no GL). It draws the model (pixels of the canvas other than the
 clear colour where the engine is); the information line reads as the
 README's engines and modes; a, e, m, d and b change the frame as on a
 desktop; the right button's menu has the README's entries and its
@@ -15,19 +16,21 @@ image: the same page with its reflection image taken away, then spoilt:
 the demo's own message in the page's status and console, exit status 1,
 and nothing drawn.
 
-Usage: page_test.py PAGE demo|image
+Usage: page_test.py PAGE chromium|firefox demo|image
 Exit 0 when every check holds, 1 with each failure named, 77 when there
 is no page or no browser to open it in.
 """
 import os
 import re
+import shutil
 import sys
 import time
 
 import numpy as np
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser  # noqa: E402  (beside this file)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
+import devtools  # noqa: E402  (the browsers' clients, in web/)
+import marionette  # noqa: E402
 
 SKIP = 77
 # The demo's clear colour 0.3 at 8 bits a channel: 76.5, either level next to it.
@@ -69,6 +72,8 @@ def covered(picture):
 
 
 def differ(a, b):
+    """How many pixels differ, the information line's rows (its rate moves on) left out."""
+    a, b = a[:-30], b[:-30]
     return a.shape != b.shape or int((np.abs(a - b).max(axis=2) > 0).sum())
 
 
@@ -78,6 +83,10 @@ def frames(page):
 
 def next_frame(page, after, what):
     page.wait_for(f"(Module.glutFrames || 0) > {after}", timeout=20, what=what)
+
+
+def status(page):
+    return page.evaluate("document.getElementById('status').textContent")
 
 
 def info(page):
@@ -103,14 +112,18 @@ def rests(page, seconds=0.6):
     return True
 
 
+BROWSERS = {"chromium": (devtools.find_chromium, devtools.Browser),
+            "firefox": (marionette.find_firefox, marionette.Firefox)}
+Browser = None
+
+
 def demo(url):
-    page = browser.Browser(width=1100, height=700)
+    page = Browser(width=1100, height=700)
     try:
         page.open(url)
         page.wait_for("window.Module && (Module.glutFrames >= 3 || Module.ended)", timeout=60,
                       what="three frames drawn")
-        if not check(not page.evaluate("Module.ended || null"),
-                     f"the demo ended at its start: {page.evaluate('document.getElementById(\"status\").textContent')}"):
+        if not check(not page.evaluate("Module.ended || null"), f"the demo ended at its start: {status(page)!r}"):
             return
         started = time.monotonic()
         first = frame(page)
@@ -122,8 +135,7 @@ def demo(url):
               f"the information line of the first frame: {info(page)!r}")
 
         # Still from here on: each frame is drawn by the command before it.
-        page.key("a")
-        page.wait_for("true")
+        press(page, "a")
         check(rests(page), "a stops the animation: no frame without an event")
         still = press(page, "r")
         check(differ(first, still), "r turns the crank of the stopped engine")
@@ -145,7 +157,7 @@ def demo(url):
         after_d = press(page, "d")
         line = INFO_LINE.match(info(page))
         check(line and line.group(3) == MODES[1], f"d: display lists named in the information line: {info(page)!r}")
-        check(not differ(after_d[:-30], back[:-30]), "d: display lists draw the immediate mode's picture")
+        check(not differ(after_d, back), "d: display lists draw the immediate mode's picture")
         after_b = press(page, "b")
         check(differ(after_d, after_b), "b: the block changes the frame")
         after_b2 = press(page, "b")
@@ -170,7 +182,7 @@ def demo(url):
         next_frame(page, before, "a frame after the menu's choice")
         by_menu = frame(page)
         check(not page.evaluate("document.querySelector('.glut-menu') !== null"), "the menu closes on a choice")
-        check(not differ(by_menu[:-30], after_m[:-30]), "the menu's Rendering Style draws what m drew")
+        check(not differ(by_menu, after_m), "the menu's Rendering Style draws what m drew")
         press(page, "m")
         press(page, "m")
 
@@ -190,8 +202,7 @@ def demo(url):
 
         # The canvas follows the page; the demo hears of the new size.
         count = frames(page)
-        page.send("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 600, "deviceScaleFactor": 1,
-                                                         "mobile": False})
+        page.resize(800, 600)
         next_frame(page, count, "a frame at the page's new size")
         size = page.evaluate("[Module.canvas.width, Module.canvas.height, Module.canvas.clientWidth,"
                              " Module.canvas.clientHeight]")
@@ -216,15 +227,15 @@ def demo(url):
         lines = page.wait_for("Array.from(document.querySelectorAll('#console div')).map(e => e.textContent)"
                               ".filter(t => t.includes('frames in'))", timeout=left, what="the console line")
         check(all(CONSOLE_LINE.match(t) for t in lines), f"the console line's form: {lines}")
-        check(lines[0] in [text for _, text in page.console],
-              "the console line goes to the browser's console too")
+        if page.console:  # Marionette does not hear the console
+            check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
 
         # Esc ends it as on a desktop.
         page.key("Escape")
         ended = page.wait_for("Module.ended", timeout=10, what="the end after Esc")
         check(ended.get("status") == 0, f"Esc: exit status 0: {ended}")
-        status = page.evaluate("document.getElementById('status').textContent")
-        check("has ended" in status, f"the page says the demo has ended: {status!r}")
+        said = status(page)
+        check("has ended" in said, f"the page says the demo has ended: {said!r}")
         check(rests(page), "no frame after Esc")
         page.key("e")
         check(rests(page, 0.3), "keys draw nothing after Esc")
@@ -234,17 +245,17 @@ def demo(url):
 
 
 def image(url):
-    for flag, said in (("missing", "No such file or directory"),
+    for flag, reason in (("missing", "No such file or directory"),
                        ("broken", "found, but not a reflection image that can be used")):
-        page = browser.Browser(width=900, height=600)
+        page = Browser(width=900, height=600)
         try:
             page.open(f"{url}?image={flag}")
             ended = page.wait_for("window.Module && Module.ended", timeout=60, what=f"the end with the image {flag}")
             check(ended.get("status") == 1, f"image {flag}: exit status 1: {ended}")
-            status = page.evaluate("document.getElementById('status').textContent")
-            check(IMAGE_MESSAGE in status, f"image {flag}: the demo's message in the page's status: {status!r}")
+            said = status(page)
+            check(IMAGE_MESSAGE in said, f"image {flag}: the demo's message in the page's status: {said!r}")
             shown = page.evaluate("document.getElementById('console').textContent")
-            check(IMAGE_MESSAGE in shown and said in shown, f"image {flag}: the messages in the console panel: {shown!r}")
+            check(IMAGE_MESSAGE in shown and reason in shown, f"image {flag}: the messages in the console panel: {shown!r}")
             check(frames(page) == 0, f"image {flag}: no frame drawn")
             check(rests(page, 0.3), f"image {flag}: the page stops")
         finally:
@@ -252,20 +263,25 @@ def image(url):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in ("demo", "image"):
+    global Browser
+    if len(sys.argv) != 4 or sys.argv[2] not in BROWSERS or sys.argv[3] not in ("demo", "image"):
         print(__doc__)
         return 2
     page = os.path.abspath(sys.argv[1])
     if not os.path.exists(page):
         print(f"SKIP no page at {page} (scripts/web.sh makes it; Emscripten missing?)")
         return SKIP
-    if not browser.find_chromium():
-        print("SKIP no chromium to open the page in")
+    find, Browser = BROWSERS[sys.argv[2]]
+    if not find():
+        print(f"SKIP no {sys.argv[2]} to open the page in")
+        return SKIP
+    if sys.argv[2] == "firefox" and not shutil.which("Xvfb"):
+        print("SKIP no Xvfb, without which Firefox's WebGL finds no GL")
         return SKIP
     url = "file://" + page
     try:
-        (demo if sys.argv[2] == "demo" else image)(url)
-    except browser.BrowserError as error:
+        (demo if sys.argv[3] == "demo" else image)(url)
+    except devtools.BrowserError as error:
         failures.append(str(error))
         print(f"FAIL {error}")
     if failures:

@@ -1,6 +1,7 @@
 // The browser build's <GL/freeglut.h>: Emscripten's copy of freeglut's
-// standard header, and the one call of freeglut's extensions the demo
-// makes, which the page's GLUT (glut.js, glut.cpp) answers.
+// standard header, and the calls of freeglut's extensions that the demo
+// and the frame harness make, which the page's GLUT (glut.js, glut.cpp)
+// answers.
 #ifndef TAVOLIN_WEB_FREEGLUT_H
 #define TAVOLIN_WEB_FREEGLUT_H
 
@@ -12,6 +13,7 @@ extern "C" {
 
 typedef void (*GLUTproc)(void);
 GLUTproc glutGetProcAddress(const char* procName);
+void glutMainLoopEvent(void);
 
 #ifdef __cplusplus
 }

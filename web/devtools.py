@@ -1,4 +1,4 @@
-"""A small client of Chromium's DevTools protocol for the page's tests.
+"""A small client of Chromium's DevTools protocol, for the page's tests and the frame grabber's driver.
 
 Debian's chromium, headless, with WebGL on SwiftShader (no GPU, no X), is
 driven over --remote-debugging-pipe: messages of JSON, each ended by a NUL,
@@ -152,10 +152,10 @@ class Browser:
     def open(self, url):
         self.send("Page.navigate", {"url": url})
 
-    def evaluate(self, expression, wait=False):
+    def evaluate(self, expression, wait=False, timeout=60):
         """The value of a JavaScript expression on the page (JSON values); wait: of the promise it gives."""
         result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
-                                                "awaitPromise": wait})
+                                                "awaitPromise": wait}, timeout=timeout)
         if "exceptionDetails" in result:
             raise BrowserError(f"{expression}: {result['exceptionDetails'].get('text')}")
         return result["result"].get("value")

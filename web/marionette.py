@@ -1,4 +1,4 @@
-"""A small Marionette client: Firefox ESR driven as browser.Browser drives Chromium.
+"""A small Marionette client: Firefox ESR driven as devtools.Browser drives Chromium.
 
 Firefox's headless mode gives a page WebGL only where it can reach a GL
 through a display (with none, WebGL creation fails with "tryNativeGL ()",
@@ -19,7 +19,7 @@ import time
 
 from PIL import Image
 
-from browser import BrowserError
+from devtools import BrowserError
 
 
 def find_firefox():
@@ -129,11 +129,12 @@ class Firefox:
     def open(self, url):
         self.send("WebDriver:Navigate", {"url": url})
 
-    def evaluate(self, expression, wait=False):
+    def evaluate(self, expression, wait=False, timeout=60):
+        # eval gives the value of the last statement, as the DevTools protocol's evaluate does.
         if wait:
-            script = f"const done = arguments[arguments.length - 1]; Promise.resolve({expression}).then(done);"
-            return self.send("WebDriver:ExecuteAsyncScript", {"script": script, "args": []})
-        return self.send("WebDriver:ExecuteScript", {"script": f"return ({expression});", "args": []})
+            script = "const done = arguments[arguments.length - 1]; Promise.resolve(eval(arguments[0])).then(done);"
+            return self.send("WebDriver:ExecuteAsyncScript", {"script": script, "args": [expression]})
+        return self.send("WebDriver:ExecuteScript", {"script": "return eval(arguments[0]);", "args": [expression]})
 
     def wait_for(self, expression, timeout=30, what=None):
         deadline = time.monotonic() + timeout
