@@ -115,14 +115,21 @@ mapped_window() {
   xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
 
+# The demo's window, found by the title the demo gives it (app.cpp, at
+# glutCreateWindow): its id while it is mapped.
+DEMO_TITLE='^OpenGL Engine Demo$'
+demo_window() {
+  mapped_window "$DEMO_TITLE"
+}
+demo_window_mapped() {
+  [ -n "$(demo_window)" ]
+}
+
 # Waits (up to $1 seconds, default 10) until the demo's window is mapped
 # and prints its id.
 engine_window() {
   poll_until "${1:-10}" demo_window_mapped || return 1
-  mapped_window '^OpenGL Engine Demo$'
-}
-demo_window_mapped() {
-  [ -n "$(mapped_window '^OpenGL Engine Demo$')" ]
+  demo_window
 }
 
 # Types the keys on the window. The focus is put on it first: with no
