@@ -13,6 +13,8 @@ here=${BASH_SOURCE[0]%/*}
 # shellcheck source=scripts/python.sh
 source "$here/python.sh"
 
+# The Debian packages of each task. A package added here needs its line in
+# CHECKS below too, how it is found off Debian (lint.deps fails without it).
 build=(cmake g++ make python3-glad freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
 display=(xvfb xauth x11-apps xdotool imagemagick)
 # The end-to-end tests ask xwininfo whether the window is mapped.
@@ -80,6 +82,7 @@ CHECKS=(
   "python3-pil|python PIL|Pillow, which reads and writes the pictures"
   "python3-numpy|python numpy|numpy, the comparer's arithmetic"
   "libegl-dev|header EGL/egl.h|EGL, which draws the frames with no window system"
+  "libgles-dev|header GLES2/gl2.h|OpenGL ES 2.0, which the fixed-function layer draws on"
   "mesa-vulkan-drivers|file /usr/share/vulkan/icd.d/lvp_icd*.json|lavapipe, the Vulkan driver under zink"
   "virgl-server|program virgl_test_server|virglrenderer's vtest server, the host side of virgl"
   "man-db|program man|renders the manual pages"
