@@ -21,8 +21,8 @@ if [ ! -f "$toolchain" ]; then
   echo "$0: no Emscripten toolchain file at $toolchain" >&2
   exit 1
 fi
-if [ ! -f "$source_dir/src/fixedgl/glu/CMakeLists.txt" ]; then
-  echo "SKIP no fixed-function layer's GLU (src/fixedgl/glu) in this tree to draw the page with"
+if ! grep -qs "^GLint GLAPIENTRY gluBuild2DMipmaps(" "$source_dir"/src/fixedgl/glu/*.cpp; then
+  echo "SKIP the fixed-function layer's GLU (src/fixedgl/glu) has no gluBuild2DMipmaps yet to draw the page with"
   exit 77
 fi
 mkdir -p "$build_dir" || exit 1
