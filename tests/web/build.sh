@@ -4,11 +4,16 @@
 # Built in a tree of its own, once for every test of a run: whoever comes
 # second waits on the tree's lock and then finds nothing left to build.
 # Skipped (77) without Emscripten; a second run builds only what changed.
-# usage: build.sh SOURCE_DIR WEB_BUILD_DIR
+# By default the page; other targets may be named instead (./validate
+# --renderer web builds the frame grabber's page, validateframes_page).
+# usage: build.sh SOURCE_DIR WEB_BUILD_DIR [TARGET...]
 set -uo pipefail
-[ $# -eq 2 ] || { echo "usage: $0 SOURCE_DIR WEB_BUILD_DIR" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: $0 SOURCE_DIR WEB_BUILD_DIR [TARGET...]" >&2; exit 2; }
 source_dir=$(realpath "$1")
 build_dir=$2
+shift 2
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(engine_page)
 if ! command -v emcc >/dev/null; then
   echo "SKIP no Emscripten (emcc; Debian's emscripten)"
   exit 77
@@ -35,4 +40,4 @@ fi
 # places); Emscripten's own default would be its system root.
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX=/usr/local 9>&- || exit 1
-cmake --build "$build_dir" -j"$(nproc)" --target engine_page 9>&-
+cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}" 9>&-
