@@ -7,7 +7,8 @@
 // information line it must show, and the colours of its part map. Beside
 // them NAME.MODE.text.pgm, the pixels the line's glyphs must cover, and
 // NAME.MODE.parts.ppm, the same frame with each part in a flat colour.
-// Usage: validateframes OUTDIR [GLUT options]
+// Usage: validateframes OUTDIR [CASE.MODE...] [GLUT options]: the frames
+// named (as "v6-shaded-20.lists"), or every frame.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -157,18 +158,61 @@ static bool WritePicture(const char* path, const unsigned char* pixels, int chan
     return ok;
 }
 
+// The most cases the frame table holds, for the frames asked for.
+static const int MaxFrameCases = 64;
+
+// Marks the frame named "CASE.MODE" in wanted; false when no frame has
+// that name.
+static bool MarkFrame(bool (*wanted)[MaxFrameCases], const char* id)
+{
+    const char* dot = strrchr(id, '.');
+    if (dot == nullptr)
+        return false;
+    size_t caseLength = (size_t)(dot - id);
+    for (int mode = 0; mode < ModeCount; mode++) {
+        if (strcmp(dot + 1, ModeIds[mode]) != 0)
+            continue;
+        for (int i = 0; i < FrameCaseCount; i++) {
+            if (strlen(FrameCases[i].Name) == caseLength && strncmp(FrameCases[i].Name, id, caseLength) == 0) {
+                wanted[mode][i] = true;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 int main(int argc, char** argv)
 {
+    if (FrameCaseCount > MaxFrameCases) {
+        fprintf(stderr, "validateframes: %d cases, more than the %d it can choose among\n", FrameCaseCount,
+                MaxFrameCases);
+        return 1;
+    }
     // Ten seconds by the wall clock for the window, however slowly a
     // loaded machine maps it.
     if (!StartFrameHarness(&argc, argv, FrameWidth, FrameHeight, 10.0))
         return 1;
-    if (argc != 2) {
-        fprintf(stderr, "usage: validateframes OUTDIR [GLUT options]\n");
+    if (argc < 2) {
+        fprintf(stderr, "usage: validateframes OUTDIR [CASE.MODE...] [GLUT options]\n");
         StopFrameHarness();
         return 2;
     }
     const char* outDir = argv[1];
+    // A run judged on a known set of frames draws those alone; a frame
+    // named that is none of the table's is a caller's mistake, said before
+    // anything is drawn.
+    static bool wanted[ModeCount][MaxFrameCases];
+    for (int mode = 0; mode < ModeCount; mode++)
+        for (int i = 0; i < FrameCaseCount; i++)
+            wanted[mode][i] = argc == 2;
+    for (int a = 2; a < argc; a++) {
+        if (!MarkFrame(wanted, argv[a])) {
+            fprintf(stderr, "validateframes: no frame is named %s (CASE.MODE, MODE immediate or lists)\n", argv[a]);
+            StopFrameHarness();
+            return 2;
+        }
+    }
     // The one portable way to make a directory, for the Windows build too.
     std::error_code made;
     std::filesystem::create_directory(outDir, made);
@@ -206,6 +250,8 @@ int main(int argc, char** argv)
     // The same pictures from the drawers and replayed from the lists.
     for (int mode = 0; mode < ModeCount && ok; mode++) {
         for (int i = 0; i < FrameCaseCount; i++) {
+            if (!wanted[mode][i])
+                continue;
             const DemoCase& c = FrameCases[i];
             EnterCase(c, mode);
             memset(rgb, 0, pixels * 3);

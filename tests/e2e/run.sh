@@ -3,9 +3,11 @@
 # configures the way a user might (Debug, no tests): its options, a run
 # that fails (no old screenshot left behind), `--keys a` (the animation
 # stopped, so no console line comes: the screenshot is the frame after
-# the key), what it builds and what it leaves of the tree's settings,
-# --keys in a tree without glwatch, and a build that fails. Each ./run
-# has no DISPLAY and starts its own Xvfb.
+# the key), keys xdotool cannot type, refused before anything is built
+# or, when it refuses them as it types, told at once, what it builds and
+# what it leaves of the tree's settings, --keys in a tree without
+# glwatch, and a build that fails. Each ./run has no DISPLAY and starts
+# its own Xvfb.
 # Usage: run.sh SOURCE_DIR
 # shellcheck source=../support/lib.sh
 source "$(dirname "$0")/../support/lib.sh"
@@ -43,7 +45,20 @@ keys_without_value|2|run: --keys needs a value|--keys
 keys_before_option|2|run: --keys needs a value|--keys --build-dir somewhere
 build_dir_without_value|2|run: --build-dir needs a value|-geometry 640x400 --build-dir
 unknown_option|2|run: unknown option --frobnicate|--frobnicate
+no_such_key|2|run: --keys: xdotool has no key named 'nosuchkey';|--keys nosuchkey
+no_such_key_held|2|run: --keys: xdotool has no key named 'nosuch' (in 'ctrl+nosuch');|--keys ctrl+nosuch
+key_of_wrong_case|2|run: --keys: xdotool has no key named 'escape';|--keys escape
+empty_key_name|2|run: --keys: 'a+' has an empty key name|--keys a+
 EOF
+cat "$WORK/no_such_key.err"
+# Among keys it can type, each one it cannot is named, and no other (a
+# pattern taken as a pattern of file names would name those files).
+run_case among_keys --keys "a nosuchkey ctrl+b * Escape"
+check_eq "keys among others: status" 2 "$STATUS"
+check_eq "keys among others: the keys named" "'nosuchkey' '*'" \
+  "$(sed -n "s/^run: --keys: xdotool has no key named \('[^']*'\);.*/\1/p" "$WORK/among_keys.err" | paste -sd ' ')"
+check_eq "keys among others: nothing else said" 2 "$(wc -l <"$WORK/among_keys.err")"
+if grep -q '^Building' "$WORK/among_keys.out"; then fail "keys among others: built something"; fi
 [ -e "$SOURCE/somewhere" ] && fail "a refused --build-dir was made"
 
 # The user's own tree, and an old screenshot in it.
@@ -83,6 +98,34 @@ if [ -s "$TREE/engine.png" ] && cp "$TREE/engine.png" "$WORK/stopped.png"; then
 else
   fail "--keys a left no screenshot"
 fi
+
+# xdotool refusing a key as it types it (a stand-in first on PATH, for a
+# server whose keymap lacks it): with its warning and status 0, as it skips
+# a name it has no key for, or with a failing status. The run stops at
+# once, saying so, rather than waiting for the key.
+mkdir "$WORK/bin"
+cat >"$WORK/bin/xdotool" <<EOF
+#!/bin/sh
+if [ "\$1" = key ] && [ "\$3" = a ]; then
+  echo "(symbol) No such key name 'a'. Ignoring it." >&2
+  exit \$REFUSE_STATUS
+fi
+exec $(command -v xdotool) "\$@"
+EOF
+chmod +x "$WORK/bin/xdotool"
+for refuse in 0 1; do
+  start=$(now_ms)
+  PATH="$WORK/bin:$PATH" REFUSE_STATUS=$refuse run_case "refused_$refuse" --build-dir "$TREE" --keys a
+  took=$(($(now_ms) - start))
+  cat "$WORK/refused_$refuse.err"
+  check_eq "xdotool refusing a key (its status $refuse): status" 1 "$STATUS"
+  if grep -qx "run: xdotool did not type the keys 'a'" "$WORK/refused_$refuse.err" &&
+    grep -qF "xdotool did not type the key 'a' (status $refuse)" "$WORK/refused_$refuse.err"; then
+    echo "ok   xdotool refusing a key (its status $refuse) is told, after ${took} ms"
+  else
+    fail "xdotool refusing a key (its status $refuse) is not told: $(cat "$WORK/refused_$refuse.err")"
+  fi
+done
 
 # A tree without the extras has no glwatch to tell a frame after the
 # keys: --keys is refused before anything is built.

@@ -98,6 +98,52 @@ TEST(StartUp, RunsItsStepsInOrder)
     EXPECT_EQ(-1.0, AppState.InfoTime);
 }
 
+TEST(StartUp, StartsEveryFieldAsTheRecordDeclaresButWhatItSetsItself)
+{
+    rec::Reset();
+    EnterScratchDirectory(true);
+    // A state no run starts from, each field away from its declared start.
+    AppState.WindowWidth = 640;
+    AppState.WindowHeight = 480;
+    AppState.WindowId = 99;
+    AppState.RenderStyle = StyleReflectionMapped;
+    AppState.Animating = false;
+    AppState.WindowVisible = false;
+    AppState.UseDisplayLists = true;
+    AppState.ShowBox = true;
+    AppState.ShowInfo = false;
+    AppState.ShowBlock = true;
+    AppState.ViewQuat = { 0.0f, 0.0f, 0.0f, 1.0f };
+    AppState.ViewDistance = 3.0f;
+    AppState.DragRotate = true;
+    AppState.DragZoom = true;
+    AppState.DragStartX = 5;
+    AppState.DragStartY = 6;
+    AppState.DragStartDistance = 7.0f;
+    AppState.EngineIndex = 2;
+    AppState.CrankAngle = 90.0f;
+    AppState.TextureId = 42;
+    AppState.InfoTime = 8.0;
+    AppState.InfoFrames = 9;
+    AppState.InfoFps = 10;
+    AppState.ReportTime = 11;
+    AppState.ReportFrames = 12;
+    RunStartUp();
+
+    // The window was asked for at the size the state held, and keeps it
+    // until GLUT reshapes it; the id and the texture are the ones made.
+    EXPECT_EQ(640, R.initWidth);
+    EXPECT_EQ(480, R.initHeight);
+    AppStateRecord want;
+    want.WindowWidth = 640;
+    want.WindowHeight = 480;
+    want.WindowId = R.windowId;
+    ASSERT_EQ(1u, R.textures.size());
+    want.TextureId = *R.textures.begin();
+    EXPECT_NE(42u, want.TextureId);
+    EXPECT_TRUE(SameState(want, AppState));
+}
+
 TEST(StartUpDeathTest, AFailedLoaderEndsWithStatusOne)
 {
     rec::Reset();

@@ -28,6 +28,11 @@
 # either could not run. With DEPARTURES_SIMULATE=SWITCHES a patch's frames
 # are drawn through those switches of the simulation library too (the
 # patched demo on a multisampled GL, say), which must each take effect.
+# With DEPARTURES_MEASURES=NAMES (measures separated by commas) a fault
+# draws only the frames of its pattern and works out only those measures,
+# the ones that judge it: each frame drawn must fail. Its diagnosis, which
+# sees only those frames, and the frames it cannot show are the
+# single-sampled run's to judge.
 set -uo pipefail
 validate=$1 build=$2 verdict=$3 renderer=$4 what=$5 pattern=${6:-} words=${7:-}
 if [ "$verdict" = diagnosis ]; then
@@ -113,7 +118,8 @@ if [ "$verdict" = patch-build ]; then
   trap - EXIT
   rm -rf "$dir" && mkdir -p "$dir" || exit 1
   work=$(cd "$dir" && pwd)
-  build_patched validateframes validateframes-headless
+  # democases lists the frames a run judged on some of them draws.
+  build_patched validateframes validateframes-headless democases
   status=$?
   if [ "$status" -ne 0 ]; then
     rm -rf "$work"  # no half-built tree for the runs to take
@@ -170,6 +176,14 @@ simulated=$what
 if [ "$verdict" = patch ]; then
   simulated=${DEPARTURES_SIMULATE:-}
   [ -n "$simulated" ] && args+=(--simulate "$simulated")
+fi
+judged=${DEPARTURES_MEASURES:-}
+if [ -n "$judged" ]; then
+  case "$verdict" in
+    fail | only | patch) ;;
+    *) echo "departures: DEPARTURES_MEASURES judges a fault, not a $verdict run"; exit 2 ;;
+  esac
+  args+=(--cases "$pattern${mode:+@$mode}" --measures "$judged")
 fi
 args+=(--junit "$work/junit.xml")
 # Frames another run of the suite compared before (a fault's frames that
@@ -265,6 +279,25 @@ for t in ET.parse(sys.argv[1]).getroot().iter("testcase"):
 ' "$work/junit.xml" >"$work/verdicts"; then
   echo "departures: ./validate wrote no readable JUnit file"
   exit 1
+fi
+if [ -n "$judged" ]; then
+  if ! drawn=$("$build/democases" | "$PYTHON" "$top/validation/compare" frame-ids -- "$pattern${mode:+@$mode}"); then
+    echo "departures: the frames of /$pattern/ cannot be listed"
+    exit 1
+  fi
+  read -ra drawn <<<"$drawn"
+  if [ "$(wc -l <"$work/verdicts")" -ne ${#drawn[@]} ]; then
+    echo "departures: the JUnit file holds $(wc -l <"$work/verdicts") frames, not the ${#drawn[@]} of /$pattern/"
+    exit 1
+  fi
+  held=$(awk '$3 != "FAILS" { print $1, $2 }' "$work/verdicts")
+  if [ -n "$held" ]; then
+    echo "departures: the fault $what held, on $judged, where it must fail:"
+    echo "$held"
+    exit 1
+  fi
+  echo "departures: the fault $what on $renderer fails each of the ${#drawn[@]} frames of /$pattern/ on $judged"
+  exit 0
 fi
 if [ "$(wc -l <"$work/verdicts")" -ne 50 ]; then
   echo "departures: the JUnit file holds $(wc -l <"$work/verdicts") frames, not 50"

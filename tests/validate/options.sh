@@ -10,7 +10,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 failed=0
-for option in --renderer --out --expected --build-dir --junit --simulate; do
+for option in --renderer --out --expected --build-dir --junit --simulate --cases --measures --cache; do
   for rest in "" "=" "--headless"; do
     case "$rest" in
       "") args=("$option") ;;
@@ -37,7 +37,7 @@ if ! "$validate" --help >"$out/help" 2>&1; then
   failed=1
 fi
 for option in --renderer --headless --xvfb --out --expected --build-dir --keep-frames --frames-only --update-references --table \
-  --junit --simulate --help; do
+  --junit --simulate --cases --measures --cache --help; do
   grep -qF -- "$option" "$out/help" || { echo "--help does not name $option"; failed=1; }
 done
 grep -q '^Usage: ' "$out/help" || { echo "--help prints no usage line"; failed=1; }

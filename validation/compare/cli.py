@@ -35,7 +35,9 @@ Each frame NAME.MODE.ppm has its fields (engine, style, block, box, mode)
 beside it in NAME.MODE.json; the comparer reads them, not the name.
 """
 import argparse
+import json
 import os
+import re
 import socket
 import sys
 import time
@@ -44,6 +46,7 @@ from PIL import Image
 
 from .diagnosis import diagnose
 from .frames import frame_files, read_expected
+from .measures import BY_NAME
 from .junit import write_junit, write_junit_error
 from .outdir import claim, refusal
 from .page import write_page
@@ -72,7 +75,10 @@ def compare(args):
         if status:
             print(f"compare: {why}", file=sys.stderr)
             return status
-    rows = measure_all(frames, args.references, args.out, args.jobs or min(usable_cpus(), 8), args.cache)
+    names = measure_names(args.measures) if args.measures else None
+    if names is None and args.measures:
+        return 2
+    rows = measure_all(frames, args.references, args.out, args.jobs or min(usable_cpus(), 8), args.cache, names)
 
     if all(r["black"] for r in rows):
         status = black_frames_status(args.renderer, args.headless)
@@ -185,6 +191,45 @@ def wait_socket(args):
     return 1
 
 
+def measure_names(listed, who="compare"):
+    """The set of measures named in listed (separated by commas), or None,
+    said why, when one is named no measure."""
+    names = set(listed.split(","))
+    unknown = sorted(names - set(BY_NAME))
+    if unknown:
+        print(f"{who}: no measure is named {', '.join(unknown)} (the measures: {', '.join(BY_NAME)})",
+              file=sys.stderr)
+        return None
+    return names
+
+
+def check_measures(args):
+    return 0 if measure_names(args.names, "validate") is not None else 2
+
+
+def frame_ids(args):
+    """Prints the frames (CASE.MODE) of the demo's table, read from standard
+    input as democases prints it, whose case name matches the pattern; with
+    @immediate or @lists at its end, in that mode alone."""
+    pattern, mode = args.pattern, None
+    for m in ("immediate", "lists"):
+        if pattern.endswith("@" + m):
+            pattern, mode = pattern[:-len(m) - 1], m
+    try:
+        matcher = re.compile(pattern)
+    except re.error as e:
+        print(f"validate: --cases {args.pattern}: not a regular expression ({e})", file=sys.stderr)
+        return 2
+    table = json.load(sys.stdin)
+    ids = [f"{f['case']}.{f['mode']}" for f in table["frames"]
+           if matcher.search(f["case"]) and mode in (None, f["mode"])]
+    if not ids:
+        print(f"validate: --cases {args.pattern} names no frame", file=sys.stderr)
+        return 2
+    print(" ".join(ids))
+    return 0
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
@@ -201,6 +246,7 @@ def main(argv):
     c.add_argument("--table", action="store_true", help="also print the whole table")
     c.add_argument("--cache", help="a directory of the rows of frames that held, kept for later runs: a frame "
                    "compared before (the same bytes, reference and comparer) is not measured again")
+    c.add_argument("--measures", help="the measures to work out, by name, separated by commas (default: all)")
     c.set_defaults(run=compare)
     r = sub.add_parser("references")
     r.add_argument("frames")
@@ -221,5 +267,11 @@ def main(argv):
     o.add_argument("--check", action="store_true", help="say whether it may be, and write nothing")
     o.add_argument("--default", action="store_true", help="the default folder, validate's own by its place")
     o.set_defaults(run=out_folder)
+    n = sub.add_parser("measure-names")
+    n.add_argument("names")
+    n.set_defaults(run=check_measures)
+    f = sub.add_parser("frame-ids")
+    f.add_argument("pattern")
+    f.set_defaults(run=frame_ids)
     args = parser.parse_args(argv[1:])
     return args.run(args)

@@ -33,11 +33,13 @@ def code_digest():
     return _code
 
 
-def row_key(case, mode, fields, files):
-    """The key of a frame's row: the code, the case, its fields, and each of
-    the files it is measured from (or that it is missing)."""
+def row_key(case, mode, fields, names, files):
+    """The key of a frame's row: the code, the case, its fields, the
+    measures worked out (None: all), and each of the files it is measured
+    from (or that it is missing)."""
     h = hashlib.sha256(code_digest())
-    h.update(json.dumps([case, mode, fields], sort_keys=True).encode())
+    key = [case, mode, fields] if names is None else [case, mode, fields, sorted(names)]
+    h.update(json.dumps(key, sort_keys=True).encode())
     for path in files:
         if path is not None and os.path.isfile(path):
             with open(path, "rb") as f:

@@ -109,10 +109,11 @@ def limit_text(measure):
     return figure_text(measure, measure["limit"])
 
 
-def measure(fields, frame, ref, text=None, parts=None):
+def measure(fields, frame, ref, text=None, parts=None, names=None):
     """{measure: figure} of a frame, the names of the measures over their
     limits, the frame as judged, and each measure's marks. text is the
-    grabber's mask of the line's glyphs, parts the frame's part map."""
+    grabber's mask of the line's glyphs, parts the frame's part map; names,
+    the measures to work out (None: every one that judges the frame)."""
     drawn = frame
     if fields["mode"] != "immediate":
         frame = mask_info_line(frame, ref["picture"])
@@ -122,7 +123,7 @@ def measure(fields, frame, ref, text=None, parts=None):
     same = np.array_equal(frame, ref["picture"])
     figures, failed, marks = {}, [], {}
     for m in MEASURES:
-        if m["judges"](fields):
+        if m["judges"](fields) and (names is None or m["name"] in names):
             value, marks[m["name"]] = m["figure"](pair) if not same or m["none"] is None else m["none"](frame)
             figures[m["name"]] = value
             if value > m["limit"]:

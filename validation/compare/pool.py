@@ -16,7 +16,7 @@ def compare_case(job):
     """The rows of one case's frames (both modes share its reference, whose
     own data is worked out once), and the failing frames' pictures; with a
     cache, rows kept from an earlier run of the same bytes."""
-    case, frames, references, out, cache = job
+    case, frames, references, out, cache, names = job
     reference_path = os.path.join(references, case + ".png")
     parts_path = os.path.join(references, case + ".parts.png")
     ref = None
@@ -36,7 +36,7 @@ def compare_case(job):
         key = None
         where = os.path.dirname(path)
         if cache:
-            key = row_key(case, mode, fields, [path, reference_path, parts_path] + [
+            key = row_key(case, mode, fields, names, [path, reference_path, parts_path] + [
                 os.path.join(where, fields[k]) if fields.get(k) else None for k in ("text_mask", "parts_map")])
             kept = load_row(cache, key)
             if kept is not None:
@@ -62,7 +62,7 @@ def compare_case(job):
         if parts is None or parts.shape != frame.shape or "parts" not in ref or not fields.get("parts"):
             fields = {k: v for k, v in fields.items() if k != "parts_map"}
             parts = None
-        figures, failed, judged, marks, signs = measure(fields, frame, ref, text, parts)
+        figures, failed, judged, marks, signs = measure(fields, frame, ref, text, parts, names)
         row.update(figures=figures, failed=failed, signs=signs, verdict="FAILS" if failed else "holds")
         if key is not None:
             save_row(cache, key, row)
@@ -84,14 +84,15 @@ def usable_cpus():
         return os.cpu_count() or 1
 
 
-def measure_all(frames, references, out, jobs, cache=None):
+def measure_all(frames, references, out, jobs, cache=None, names=None):
     """Every frame's row, in the order drawn; the cases spread over jobs
-    processes. cache: a directory of rows kept from earlier runs, or None."""
+    processes. cache: a directory of rows kept from earlier runs, or None;
+    names: the measures to work out, or None for all."""
     by_case = {}
     for case, mode, path, fields in frames:
         by_case.setdefault(case, []).append((mode, path, fields))
     # The wireframe cases, the costliest, first: the others fill in after.
-    work = sorted(((case, listed, references, out, cache) for case, listed in by_case.items()),
+    work = sorted(((case, listed, references, out, cache, names) for case, listed in by_case.items()),
                   key=lambda w: not wireframe(w[1][0][2]))
     if jobs > 1 and len(work) > 1:
         import multiprocessing

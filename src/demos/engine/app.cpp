@@ -137,21 +137,14 @@ void StartUp(int* argc, char** argv)
     // Blending stays off: the block pass and the wireframe style turn it on.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    // The toggles and the view start as the record declares them.
-    const AppStateRecord initial;
-    AppState.DragRotate = initial.DragRotate;
-    AppState.DragZoom = initial.DragZoom;
-    AppState.DragStartX = initial.DragStartX;
-    AppState.DragStartY = initial.DragStartY;
-    AppState.ViewDistance = initial.ViewDistance;
-    AppState.DragStartDistance = initial.DragStartDistance;
-    AppState.ViewQuat = initial.ViewQuat;
-    AppState.RenderStyle = initial.RenderStyle;
-    AppState.Animating = initial.Animating;
-    AppState.ShowBox = initial.ShowBox;
-    AppState.ShowInfo = initial.ShowInfo;
-    AppState.ShowBlock = initial.ShowBlock;
-    AppState.UseDisplayLists = initial.UseDisplayLists;
+    // Every field starts as the record declares it, but for what start-up
+    // has set above: the window's size asked for, its id and the texture.
+    AppStateRecord start;
+    start.WindowWidth = AppState.WindowWidth;
+    start.WindowHeight = AppState.WindowHeight;
+    start.WindowId = AppState.WindowId;
+    start.TextureId = AppState.TextureId;
+    AppState = start;
 
     glutIdleFunc(IdleHandler);
 }

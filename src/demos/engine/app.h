@@ -43,7 +43,13 @@ struct AppStateRecord {
     float ViewDistance = 12.0f;
     bool DragRotate = false;
     bool DragZoom = false;
-    int DragStartX = 0;  // window pixels, y down: the last drag event
+    // Window pixels, y down: the pointer at the last drag event, where the
+    // next motion's step starts. A press sets them; each motion of a
+    // rotation moves them on, since it turns the view by the step since
+    // the one before; a zoom's motions leave them at the press, its
+    // distance counting from there. The start named is the step's, not
+    // the drag's.
+    int DragStartX = 0;
     int DragStartY = 0;
     float DragStartDistance = 0.0f;
     int EngineIndex = 0;
@@ -80,10 +86,11 @@ extern const GLubyte (*FlatPartColours)[3];
 extern const char* const ReflectionImagePath;
 
 // Where the reflection image is looked for, in this order: the path above;
-// the data directory of the prefix the demo was installed to, found from
-// the executable's own directory (null: unknown, then the prefix it was
-// configured for), so a tree installed to another prefix or packaged
-// under /usr finds its own image; the current directory. A place that
+// the data directory of the prefix the demo was installed to (on Windows
+// the executable's own folder), found from the executable's own directory
+// (null: unknown, then the prefix it was configured for), so a tree
+// installed to another prefix or packaged under /usr finds its own image;
+// the current directory. A place that
 // repeats an earlier one is left out.
 static const int MaxImagePlaces = 3;
 struct ImagePlaces {

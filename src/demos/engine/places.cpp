@@ -14,18 +14,20 @@
 #include "platform.h"
 #include "readtex.h"
 
-// The install layout, from the build configuration: the data directory as
-// seen from the directory of the executables, and as configured.
-#ifndef ENGINE_DATA_FROM_BIN
-#define ENGINE_DATA_FROM_BIN "../share"
+// The install layout, from the build configuration: the directory the
+// image is installed under (the data directory; on Windows the
+// executables' own), as seen from the directory of the executables and as
+// configured, and the image's path under it.
+#ifndef ENGINE_IMAGE_BASE_FROM_BIN
+#define ENGINE_IMAGE_BASE_FROM_BIN "../share"
 #endif
-#ifndef ENGINE_DATA_DIR
-#define ENGINE_DATA_DIR "/usr/local/share"
+#ifndef ENGINE_IMAGE_BASE
+#define ENGINE_IMAGE_BASE "/usr/local/share"
 #endif
-#ifndef ENGINE_IMAGE_IN_DATA
-#define ENGINE_IMAGE_IN_DATA "tavolin/reflect.rgb"
+#ifndef ENGINE_IMAGE_IN_BASE
+#define ENGINE_IMAGE_IN_BASE "tavolin/reflect.rgb"
 #endif
-static const char ReflectionImageName[] = ENGINE_IMAGE_IN_DATA;  // under the data directory
+static const char ReflectionImageName[] = ENGINE_IMAGE_IN_BASE;
 
 // Appends the components of path to out (of size bytes, holding an
 // absolute path whose root takes its first root bytes, without the
@@ -86,9 +88,9 @@ void ListReflectionImagePlaces(const char* executable, ImagePlaces* places)
         memcpy(path, executable, root - 1);
         path[root - 1] = '\0';
         made = AppendComponents(path, sizeof path, root - 1, dir) &&
-               AppendComponents(path, sizeof path, root - 1, ENGINE_DATA_FROM_BIN);
+               AppendComponents(path, sizeof path, root - 1, ENGINE_IMAGE_BASE_FROM_BIN);
     } else {
-        made = AppendComponents(path, sizeof path, 0, ENGINE_DATA_DIR);
+        made = AppendComponents(path, sizeof path, 0, ENGINE_IMAGE_BASE);
     }
     if (made && AppendComponents(path, sizeof path, root > 0 ? root - 1 : 0, ReflectionImageName))
         AddPlace(places, path);
