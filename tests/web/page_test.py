@@ -257,12 +257,13 @@ def demo(url):
 
 
 def image(url):
-    for flag, reason in (("missing", "No such file or directory"),
-                       ("broken", "found, but not a reflection image that can be used")):
-        page = Browser(width=900, height=600)
-        try:
+    page = Browser(width=900, height=600)
+    try:
+        for flag, reason in (("missing", "No such file or directory"),
+                             ("broken", "found, but not a reflection image that can be used")):
             page.open(f"{url}?image={flag}")
-            ended = page.wait_for("window.Module && Module.ended", timeout=60, what=f"the end with the image {flag}")
+            ended = page.wait_for(f"window.Module && location.search === '?image={flag}' && Module.ended",
+                                  timeout=60, what=f"the end with the image {flag}")
             check(ended.get("status") == 1, f"image {flag}: exit status 1: {ended}")
             said = status(page)
             check(IMAGE_MESSAGE in said, f"image {flag}: the demo's message in the page's status: {said!r}")
@@ -270,8 +271,8 @@ def image(url):
             check(IMAGE_MESSAGE in shown and reason in shown, f"image {flag}: the messages in the console panel: {shown!r}")
             check(frames(page) == 0, f"image {flag}: no frame drawn")
             check(rests(page, 0.3), f"image {flag}: the page stops")
-        finally:
-            page.close()
+    finally:
+        page.close()
 
 
 def main():
