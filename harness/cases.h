@@ -1,8 +1,10 @@
 // The cases the demo is put into to be drawn, measured or probed: the
 // validation's frames, the benchmark's sweep, and the start-up state the
 // stack tests begin from. Each name a case is known by is spelled here and
-// in cases.cpp only, and each word the demo shows only in its own tables
-// (tables.cpp); the scripts and the tests read both from `democases`.
+// in cases.cpp only, and each word of the information line only in the
+// demo's own sources: the engines' names in their table (engines.cpp), the
+// modes' words and the line's format in tables.cpp. The scripts and the
+// tests read both from `democases`.
 #ifndef TAVOLIN_CASES_H
 #define TAVOLIN_CASES_H
 

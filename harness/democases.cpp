@@ -1,6 +1,8 @@
 // Prints the cases, the styles and the information line's words as JSON
 // for the scripts and the tests, so that each is written down once: the
-// cases' names and order in cases.cpp, the demo's own in its tables.cpp.
+// cases' names and order in cases.cpp, the demo's own in its engines.cpp
+// (the engines' names) and tables.cpp (the styles, the modes' words, the
+// line's format).
 // Usage: democases
 #include <stdio.h>
 #include <string.h>

@@ -6,21 +6,24 @@
 # run, and stops. Elsewhere it looks for the programs, headers, modules and
 # files themselves (CHECKS), and names each one missing with what it is
 # for, and stops.
-# Usage: scripts/deps.sh run|test|bench|validate|windows
+# Usage: scripts/deps.sh run|test|bench|validate|windows|web
 set -euo pipefail
 here=${BASH_SOURCE[0]%/*}
 [ "$here" != "${BASH_SOURCE[0]}" ] || here=.
 # shellcheck source=scripts/python.sh
 source "$here/python.sh"
 
+# The Debian packages of each task. A package added here needs its line in
+# CHECKS below too, how it is found off Debian (lint.deps fails without it).
 build=(cmake g++ make python3-glad freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
 display=(xvfb xauth x11-apps xdotool imagemagick)
 # The end-to-end tests ask xwininfo whether the window is mapped.
 e2e=(x11-utils)
 # The validation compares pictures with Debian's Python, Pillow and numpy,
 # and draws them headless through EGL; the test command also runs it on
-# zink, which needs lavapipe, and on virgl, which needs the vtest server.
-validate=(python3 python3-pil python3-numpy libegl-dev)
+# zink, which needs lavapipe, and on virgl, which needs the vtest server;
+# the fixed-function layer draws on OpenGL ES 2.0 (libgles-dev).
+validate=(python3 python3-pil python3-numpy libegl-dev libgles-dev)
 # The installed tree's test renders the manual pages and validates the
 # desktop entry and the metainfo.
 install=(man-db desktop-file-utils appstream)
@@ -28,14 +31,20 @@ install=(man-db desktop-file-utils appstream)
 # source package (apt-get source runs dpkg-source), GoogleTest's sources
 # for the cross-built tests, Wine to run them, zip for the package.
 windows=(cmake make python3-glad mingw-w64 dpkg-dev googletest wine wine64 xvfb xauth zip unzip)
+# The browser build (scripts/web.sh): Emscripten (its node with it), the
+# host's compiler and freeglut for the font table the page draws with,
+# glad for the loader; its tests open the page in Debian's chromium and
+# Firefox ESR.
+web=(cmake make python3-glad emscripten g++ freeglut3-dev)
 task=${1:-run}
 case "$task" in
   run) packages=("${build[@]}" "${display[@]}") ;;
-  test) packages=("${build[@]}" "${display[@]}" "${e2e[@]}" ninja-build libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck chromium "${windows[@]}") ;;
-  bench) packages=("${build[@]}" "${display[@]}" libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev mesa-vulkan-drivers) ;;
+  test) packages=("${build[@]}" "${display[@]}" "${e2e[@]}" ninja-build libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck chromium firefox-esr "${windows[@]}" "${web[@]}") ;;
+  bench) packages=("${build[@]}" "${display[@]}" libegl-dev libgles-dev libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev mesa-vulkan-drivers) ;;
   validate) packages=("${build[@]}" "${display[@]}" "${validate[@]}") ;;
   windows) packages=("${windows[@]}") ;;
-  *) echo "usage: $0 run|test|bench|validate|windows" >&2; exit 2 ;;
+  web) packages=("${web[@]}") ;;
+  *) echo "usage: $0 run|test|bench|validate|windows|web" >&2; exit 2 ;;
 esac
 
 # What each package gives, found without dpkg: PACKAGE|CHECK|WHAT IT IS
@@ -44,7 +53,8 @@ esac
 # includes, "python MODULE" that the tree's Python imports, "file PATTERN"
 # (a path, shell wildcards allowed), "clang-file NAME" that Clang finds
 # among its own libraries, "libc++ NAME" a header Clang includes from
-# libc++. Every package of a task needs its line.
+# libc++. Every package of a task needs its line (lint.deps sees that each
+# has one): on Debian they are not read unless a package is missing.
 CHECKS=(
   "cmake|program cmake|configures and builds the tree"
   "g++|program g++|GCC's C++ compiler, which builds the tree"
@@ -72,13 +82,16 @@ CHECKS=(
   "python3-pil|python PIL|Pillow, which reads and writes the pictures"
   "python3-numpy|python numpy|numpy, the comparer's arithmetic"
   "libegl-dev|header EGL/egl.h|EGL, which draws the frames with no window system"
+  "libgles-dev|header GLES2/gl2.h|OpenGL ES 2.0, which the fixed-function layer draws on"
   "mesa-vulkan-drivers|file /usr/share/vulkan/icd.d/lvp_icd*.json|lavapipe, the Vulkan driver under zink"
   "virgl-server|program virgl_test_server|virglrenderer's vtest server, the host side of virgl"
   "man-db|program man|renders the manual pages"
   "desktop-file-utils|program desktop-file-validate|checks the desktop entry"
   "appstream|program appstreamcli|checks the metainfo"
   "shellcheck|program shellcheck|checks the shell scripts"
-  "chromium|program chromium|shows a failing validation's page, headless"
+  "chromium|program chromium|shows a failing validation's page, headless, and opens the browser build's page"
+  "firefox-esr|program firefox-esr or program firefox|Firefox ESR, the second browser the browser build's page is tested in"
+  "emscripten|program emcc|Emscripten, which compiles the demo for the browser"
   "mingw-w64|program x86_64-w64-mingw32-g++-posix|MinGW-w64, the Windows build's cross compiler"
   "dpkg-dev|program dpkg-source|unpacks freeglut's Debian source package for the Windows build"
   "googletest|file /usr/src/googletest/CMakeLists.txt|GoogleTest's sources, which the Windows build's tests are built with"
@@ -90,10 +103,12 @@ CHECKS=(
   "libbenchmark-dev|header benchmark/benchmark.h|Google Benchmark, for the image reader's benchmarks"
 )
 
-# check_of PACKAGE: sets CHECK and PURPOSE from its line of CHECKS.
+# check_of PACKAGE: sets CHECK and PURPOSE from its line of CHECKS; fails
+# when it has none (which only matters off Debian: lint.deps finds it).
 CHECK="" PURPOSE=""
 check_of() {
   local line rest
+  CHECK="" PURPOSE=""
   for line in "${CHECKS[@]}"; do
     [ "${line%%|*}" = "$1" ] || continue
     rest=${line#*|}
@@ -101,10 +116,8 @@ check_of() {
     PURPOSE=${rest#*|}
     return 0
   done
-  echo "$0: $1 has no line in CHECKS: add one, what shows it is there and what it is for" >&2
-  exit 2
+  return 1
 }
-for p in "${packages[@]}"; do check_of "$p"; done
 
 # Debian: dpkg keeps the packages, dpkg's own among them.
 on_debian() {
@@ -120,8 +133,8 @@ if on_debian; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "Missing packages:" >&2
     for p in "${missing[@]}"; do
-      check_of "$p"
-      echo "  $p: $PURPOSE" >&2
+      check_of "$p" || true
+      echo "  $p${PURPOSE:+: $PURPOSE}" >&2
     done
     echo "Install them with:" >&2
     echo "  sudo apt-get install -y ${missing[*]}" >&2
@@ -176,7 +189,10 @@ declare -A checked=()
 for p in "${packages[@]}"; do
   [ -z "${checked[$p]:-}" ] || continue
   checked[$p]=1
-  check_of "$p"
+  if ! check_of "$p"; then
+    lines+=("  Debian's package $p: scripts/deps.sh knows no way to look for it elsewhere (its CHECKS)")
+    continue
+  fi
   ways=$CHECK first=""
   while :; do
     way=${ways%% or *}

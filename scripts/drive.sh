@@ -49,6 +49,17 @@ process_ended() {
   [ "$state" = Z ]
 }
 
+# end_child PID: the child PID, if it still runs, is ended and waited for
+# (nothing for an empty PID): what a script's exit trap does with the
+# processes it started.
+end_child() {
+  if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
+    kill "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+  fi
+  return 0
+}
+
 # wait_exit PID SECONDS: waits up to SECONDS (times SLOWDOWN) for the child
 # PID to end. EXIT_STATUS is then its exit status; when it was still
 # running it is killed, EXIT_STATUS is empty and wait_exit fails.
@@ -115,14 +126,21 @@ mapped_window() {
   xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
 
+# The demo's window, found by the title the demo gives it (app.cpp, at
+# glutCreateWindow): its id while it is mapped.
+DEMO_TITLE='^OpenGL Engine Demo$'
+demo_window() {
+  mapped_window "$DEMO_TITLE"
+}
+demo_window_mapped() {
+  [ -n "$(demo_window)" ]
+}
+
 # Waits (up to $1 seconds, default 10) until the demo's window is mapped
 # and prints its id.
 engine_window() {
   poll_until "${1:-10}" demo_window_mapped || return 1
-  mapped_window '^OpenGL Engine Demo$'
-}
-demo_window_mapped() {
-  [ -n "$(mapped_window '^OpenGL Engine Demo$')" ]
+  demo_window
 }
 
 # Types the keys on the window. The focus is put on it first: with no

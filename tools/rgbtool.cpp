@@ -8,6 +8,7 @@
 // output as "-", a pipe, a device, a socket, Windows' NUL) is written into
 // as it stands: it cannot be replaced without destroying it. What differs
 // between systems is in files.h and outputs.h.
+#include "entry.h"
 #include "files.h"
 #include "outputs.h"
 #include "rawimage.h"
@@ -449,9 +450,8 @@ static int WrongCall(const char* what, const char* detail)
     return ExitWrongCall;
 }
 
-int main(int argc, char** argv)
+int ProgramMain(int argc, char** argv)
 {
-    argv = ProgramArguments(argc, argv);
     if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
         fputs(Usage, stdout);
         return 0;

@@ -33,9 +33,4 @@ const char* PathLastName(const char* name);
 // when there is nothing of that name (or it cannot be looked at).
 int PathIsDirectory(const char* name);
 
-// The program's arguments in UTF-8: argv itself where the system gives
-// them so, otherwise taken from the system's wide command line (and kept
-// for the whole run).
-char** ProgramArguments(int argc, char** argv);
-
 #endif

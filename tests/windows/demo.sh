@@ -111,7 +111,7 @@ if ! poll_until "$WINDOW_WAIT" demo_window_mapped; then
   cat "$WORK/stdout.txt" "$WORK/stderr.txt"
   finish
 fi
-WINDOW_ID=$(mapped_window '^OpenGL Engine Demo$')
+WINDOW_ID=$(demo_window)
 # With no window manager Wine gives its window the keyboard only once it
 # has been clicked: one left click, with no drag, turns nothing.
 xdotool mousemove --window "$WINDOW_ID" 400 250 click 1
@@ -160,6 +160,25 @@ else
     ok "no image: the place beside engine.exe is named"
   else
     fail "no image: the place beside engine.exe is not named: $(head -c 600 "$WORK/stderr.txt")"
+  fi
+  # The same on a console (Wine's, over the pseudo-terminal script gives
+  # it): the terminal gets the folder's name in UTF-8, whatever the
+  # console's code page.
+  if command -v script >/dev/null; then
+    (cd "$WORK/elsewhere" &&
+      exec "${hidden[@]}" script -qefc "$(printf '%q ' "$WINE" "$bare/engine.exe" -geometry 800x500+0+0)" /dev/null) \
+      </dev/null >"$WORK/console.raw" 2>&1 &
+    BACKGROUND_PID=$!
+    wait_end 60
+    if ! shown=$("$PYTHON" "$TOP/tests/windows/console.py" "$WORK/console.raw" 2>&1); then
+      fail "no image, on a console: the terminal got no UTF-8 ($shown)"
+    elif grep -q -F "Sans imàge/reflect.rgb: No such file or directory" <<<"$shown"; then
+      ok "no image, on a console: '$(grep -m 1 -F "Sans imàge/reflect.rgb" <<<"$shown")'"
+    else
+      fail "no image, on a console: the place beside engine.exe is not shown: $(head -c 600 <<<"$shown")"
+    fi
+  else
+    skip "no image, on a console: no script (util-linux) to give Wine a terminal"
   fi
 fi
 

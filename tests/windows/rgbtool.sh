@@ -160,6 +160,27 @@ for call in "${bad_calls[@]}"; do
 done
 [ "$(cat kept.pam)" = keep ] || fail "a failed decode damaged the existing output"
 
+# On a console (Wine's, over a pseudo-terminal that script records), a
+# message naming a file in letters outside ASCII shows it as the Linux
+# tool writes it, whatever the console's code page: the bytes the
+# terminal got are UTF-8, and read as such they are that message.
+if command -v script >/dev/null; then
+  for call in "info Zoë/nowhere.rgb" "decode good.rgb Ünder/out.pam"; do
+    read -r -a words <<<"$call"
+    "$linux" "${words[@]}" >/dev/null 2>"$WORK/linux.err"
+    script -qefc "$(printf '%q ' "$WINE" ../rgbtool.exe "${words[@]}")" /dev/null </dev/null >"$WORK/console.raw"
+    if ! shown=$("$PYTHON" "$TOP/tests/windows/console.py" "$WORK/console.raw" 2>&1); then
+      fail "$call on a console: the terminal got no UTF-8 ($shown)"
+    elif [ "$shown" = "$(cat "$WORK/linux.err")" ]; then
+      ok "$call on a console: '$shown'"
+    else
+      fail "$call on a console: '$shown', not '$(cat "$WORK/linux.err")'"
+    fi
+  done
+else
+  skip "messages on a console: no script (util-linux) to give Wine a terminal"
+fi
+
 # Named with a drive letter and backslashes, the message names the file
 # as it was given, in the Linux tool's words: each word that names a file
 # of bad/ is given so, the one the message must name marked with @.

@@ -68,8 +68,3 @@ int PathIsDirectory(const char* name)
         return -1;
     return S_ISDIR(st.st_mode) ? 1 : 0;
 }
-
-char** ProgramArguments(int, char** argv)
-{
-    return argv;
-}

@@ -9,8 +9,6 @@
 #include <string.h>
 #include <windows.h>
 
-#include <shellapi.h>
-
 FILE* FileOpen(const char* name, const char* mode)
 {
     wchar_t wideName[WidePathRoom];
@@ -103,35 +101,4 @@ int PathIsDirectory(const char* name)
         return -1;
     }
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0;
-}
-
-// The narrow argv is in the console's code page, which cannot hold every
-// name; the wide command line can.
-char** ProgramArguments(int argc, char** argv)
-{
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr)
-        return argv;
-    if (count != argc) {
-        LocalFree(wide);
-        return argv;
-    }
-    char** utf8 = (char**)calloc((size_t)count + 1, sizeof(char*));
-    if (utf8 == nullptr) {
-        LocalFree(wide);
-        return argv;
-    }
-    for (int i = 0; i < count; i++) {
-        utf8[i] = Utf8FromWide(wide[i]);
-        if (utf8[i] == nullptr) {
-            for (int j = 0; j < i; j++)
-                free(utf8[j]);
-            free(utf8);
-            LocalFree(wide);
-            return argv;
-        }
-    }
-    LocalFree(wide);
-    return utf8;
 }
