@@ -33,7 +33,8 @@ def find_chromium():
 class Browser:
     """One headless chromium showing one page; close() ends it."""
 
-    def __init__(self, width=1000, height=700, extra_args=()):
+    def __init__(self, width=1000, height=700, extra_args=(), launcher=()):
+        """launcher: a command the browser runs under (taskset ...)."""
         self.root = tempfile.mkdtemp(prefix="web-test-")
         self.width, self.height = width, height
         self.events = []
@@ -49,7 +50,7 @@ class Browser:
         child_w = fcntl.fcntl(pipe_w, fcntl.F_DUPFD, 10)
         os.close(pipe_r)
         os.close(pipe_w)
-        command = [find_chromium(), "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+        command = [*launcher, find_chromium(), "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                    "--remote-debugging-pipe", "--no-first-run", "--no-default-browser-check",
                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
                    "--disable-extensions", "--disable-default-apps", "--mute-audio",
@@ -57,7 +58,7 @@ class Browser:
                    f"--user-data-dir={os.path.join(self.root, 'profile')}",
                    f"--window-size={width},{height}", *extra_args, "about:blank"]
         if os.geteuid() == 0:
-            command.insert(2, "--no-sandbox")  # chromium refuses to run as root in its sandbox
+            command.insert(len(launcher) + 2, "--no-sandbox")  # chromium refuses to run as root in its sandbox
 
         # bash (dash takes no descriptor above 9) puts the pipes' ends at 3 and 4, whatever numbers they have here.
         redirect = f'exec "$0" "$@" 3<&{child_r} 4>&{child_w} {child_r}<&- {child_w}>&-'
@@ -72,8 +73,9 @@ class Browser:
         self._reader.start()
         self.session = None
         try:
-            target = self._page_target()
-            attached = self.send("Target.attachToTarget", {"targetId": target, "flatten": True}, session=False)
+            self._target = self._page_target()
+            attached = self.send("Target.attachToTarget", {"targetId": self._target, "flatten": True},
+                                 session=False)
             self.session = attached["sessionId"]
             self.send("Page.enable")
             self.send("Runtime.enable")
@@ -203,6 +205,16 @@ class Browser:
             y = start[1] + (end[1] - start[1]) * i / steps
             self.mouse("mouseMoved", x, y, button=button, buttons=bits)
         self.mouse("mouseReleased", *end, button=button, buttons=0)
+
+    def hide(self):
+        """Another tab in front, as a visitor switching tabs: the page is hidden."""
+        self._cover = self.send("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+        self.send("Target.activateTarget", {"targetId": self._cover}, session=False)
+
+    def show(self):
+        """The tab hide() opened closed again: the page is shown."""
+        self.send("Target.closeTarget", {"targetId": self._cover}, session=False)
+        self.send("Target.activateTarget", {"targetId": self._target}, session=False)
 
     def resize(self, width, height):
         self.send("Emulation.setDeviceMetricsOverride", {"width": width, "height": height, "deviceScaleFactor": 1,

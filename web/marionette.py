@@ -181,6 +181,21 @@ class Firefox:
         self._actions([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
                         "actions": moves}])
 
+    def hide(self):
+        """Another tab in front, as a visitor switching tabs: the page is hidden."""
+        self._page = self.send("WebDriver:GetWindowHandle")
+        cover = self.send("WebDriver:NewWindow", {"type": "tab", "focus": True})
+        self._cover = cover["handle"] if isinstance(cover, dict) else cover
+        self.send("WebDriver:SwitchToWindow", {"handle": self._cover, "focus": True})
+        # Scripts run in the page again, which stays behind the other tab.
+        self.send("WebDriver:SwitchToWindow", {"handle": self._page, "focus": False})
+
+    def show(self):
+        """The tab hide() opened closed again: the page is shown."""
+        self.send("WebDriver:SwitchToWindow", {"handle": self._cover, "focus": True})
+        self.send("WebDriver:CloseWindow")
+        self.send("WebDriver:SwitchToWindow", {"handle": self._page, "focus": True})
+
     def resize(self, width, height):
         self.send("WebDriver:SetWindowRect", {"width": width, "height": height})
 

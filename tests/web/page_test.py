@@ -9,7 +9,7 @@ README's engines and modes; a, e, m, d and b change the frame as on a
 desktop; the right button's menu has the README's entries and its
 "Rendering Style" draws what m draws; a left drag turns the model and a
 middle drag down moves it away; the canvas follows the page's size; a
-hidden tab draws nothing and a shown one draws again; the console line
+tab hidden behind another draws nothing and draws again once shown; the console line
 arrives in the page's panel; Esc ends the demo, the page says so, and no
 frame follows.
 image: the same page with its reflection image taken away, then spoilt:
@@ -136,6 +136,7 @@ def demo(url):
         # Still from here on: each frame is drawn by the command before it.
         press(page, "a")
         check(rests(page), "a stops the animation: no frame without an event")
+        check(page.evaluate("Module.glutIdle") is False, "a: the demo rests without an idle callback")
         still = press(page, "r")
         check(differ(first, still), "r turns the crank of the stopped engine")
 
@@ -165,9 +166,19 @@ def demo(url):
         # The right button's menu, the README's entries; its style entry does what m does.
         x, y, width, height = canvas_box(page)
         centre = (x + width / 2, y + height / 2)
-        page.mouse("mouseMoved", *centre)
-        page.mouse("mousePressed", *centre, button="right", buttons=2)
-        page.mouse("mouseReleased", *centre, button="right", buttons=0)
+
+        def open_menu():
+            page.mouse("mouseMoved", *centre)
+            page.mouse("mousePressed", *centre, button="right", buttons=2)
+            page.mouse("mouseReleased", *centre, button="right", buttons=0)
+
+        # Esc with the menu open closes the menu and leaves the demo running.
+        open_menu()
+        page.wait_for("document.querySelector('.glut-menu') !== null", timeout=10, what="the menu on the right button")
+        page.key("Escape")
+        page.wait_for("document.querySelector('.glut-menu') === null", timeout=10, what="Esc closing the menu")
+        check(not page.evaluate("Module.ended || null"), "Esc in the menu does not end the demo")
+        open_menu()
         entries = page.wait_for("Array.from(document.querySelectorAll('.glut-menu-entry')).map(e => e.textContent)",
                                 timeout=10, what="the menu on the right button")
         check(entries == MENU_ENTRIES, f"the menu's entries: {entries}")
@@ -213,13 +224,14 @@ def demo(url):
         # A hidden tab rests; shown again, it draws again.
         page.key("a")
         next_frame(page, frames(page), "the animation again")
-        page.evaluate("Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });"
-                      " document.dispatchEvent(new Event('visibilitychange')); true")
+        page.hide()
+        page.wait_for("document.visibilityState === 'hidden'", timeout=10, what="the page hidden behind another tab")
         check(rests(page), "a hidden tab draws no frames")
+        check(page.evaluate("Module.glutIdle") is False, "hidden, the demo takes its idle callback away")
         count = frames(page)
-        page.evaluate("Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true });"
-                      " document.dispatchEvent(new Event('visibilitychange')); true")
+        page.show()
         next_frame(page, count + 3, "frames again once the tab is shown")
+        check(page.evaluate("Module.glutIdle") is True, "shown again, the demo has its idle callback back")
 
         # The console line, every five seconds from the first frame.
         left = max(1.0, 12.0 - (time.monotonic() - started))
@@ -244,12 +256,13 @@ def demo(url):
 
 
 def image(url):
-    for flag, reason in (("missing", "No such file or directory"),
-                       ("broken", "found, but not a reflection image that can be used")):
-        page = Browser(width=900, height=600)
-        try:
+    page = Browser(width=900, height=600)
+    try:
+        for flag, reason in (("missing", "No such file or directory"),
+                             ("broken", "found, but not a reflection image that can be used")):
             page.open(f"{url}?image={flag}")
-            ended = page.wait_for("window.Module && Module.ended", timeout=60, what=f"the end with the image {flag}")
+            ended = page.wait_for(f"window.Module && location.search === '?image={flag}' && Module.ended",
+                                  timeout=60, what=f"the end with the image {flag}")
             check(ended.get("status") == 1, f"image {flag}: exit status 1: {ended}")
             said = status(page)
             check(IMAGE_MESSAGE in said, f"image {flag}: the demo's message in the page's status: {said!r}")
@@ -257,8 +270,8 @@ def image(url):
             check(IMAGE_MESSAGE in shown and reason in shown, f"image {flag}: the messages in the console panel: {shown!r}")
             check(frames(page) == 0, f"image {flag}: no frame drawn")
             check(rests(page, 0.3), f"image {flag}: the page stops")
-        finally:
-            page.close()
+    finally:
+        page.close()
 
 
 def main():
