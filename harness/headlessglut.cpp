@@ -8,6 +8,9 @@
 // Every GL entry point, its own and the demo's, comes from libEGL's
 // eglGetProcAddress, so a preloaded wrapper of it sees them all. The
 // information line's font is freeglut's own, read from its library.
+// Built with HEADLESS_GLUT_GLES, it makes an OpenGL ES 2.0 context instead
+// and hands out the fixed-function layer's GL 1.1 (src/fixedgl), which
+// draws with ES 2.0's calls taken from libGLESv2's own exports.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,6 +22,19 @@
 #include <GL/glext.h>
 
 #include "bitmapfont.h"
+
+#ifdef HEADLESS_GLUT_GLES
+#include <dlfcn.h>
+
+#include "fixedgl.h"
+
+// A library preloaded to change what the GL draws (validation/glsim.c)
+// wraps the layer's entry points here as it wraps EGL's: it defines this,
+// and is handed each one looked up, with the layer's own lookup for the
+// calls it passes on to.
+extern "C" GLUTproc HeadlessGlutWrapProc(const char* name, GLUTproc found, GLUTproc (*lookup)(const char*))
+    __attribute__((weak));
+#endif
 
 // The GL 1.1 calls of the stand-in itself, typed here: glext.h types only
 // the later ones.
@@ -149,9 +165,34 @@ void glutInitDisplayMode(unsigned int mode)
     Headless.DisplayMode = mode;
 }
 
+#ifdef HEADLESS_GLUT_GLES
+static void* EsLibrary = nullptr;
+
+// ES 2.0's calls from the library itself: a preloaded wrapper of
+// eglGetProcAddress or of GL's names must see the layer's GL 1.1 alone,
+// never the ES calls it draws with.
+static FixedGLProc EsCall(const char* name)
+{
+    if (EsLibrary == nullptr)
+        EsLibrary = dlopen("libGLESv2.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (EsLibrary == nullptr)
+        return nullptr;
+    FixedGLProc p = (FixedGLProc)dlsym(EsLibrary, name);
+    return p;
+}
+#endif
+
 static void* GlCall(const char* name)
 {
+#ifdef HEADLESS_GLUT_GLES
+    // The layer's calls where it has them (as the demo's are), ES's for
+    // the framebuffer objects.
+    void* p = (void*)glutGetProcAddress(name);
+    if (p == nullptr)
+        p = (void*)EsCall(name);
+#else
     void* p = (void*)eglGetProcAddress(name);
+#endif
     if (p == nullptr) {
         char text[160];
         snprintf(text, sizeof text, "Unable to create OpenGL framebuffer: the GL has no %s", name);
@@ -221,7 +262,12 @@ static EGLConfig ChoosePbufferConfig(EGLDisplay display)
     const char* fbo = getenv("HEADLESS_GLUT_FBO");
     if (fbo != nullptr && strcmp(fbo, "1") == 0)
         return nullptr;
-    const EGLint wanted[] = { EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+#ifdef HEADLESS_GLUT_GLES
+    const EGLint renderable = EGL_OPENGL_ES2_BIT;
+#else
+    const EGLint renderable = EGL_OPENGL_BIT;
+#endif
+    const EGLint wanted[] = { EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, renderable,
                               EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_NONE };
     EGLint found = 0;
     if (!eglChooseConfig(display, wanted, nullptr, 0, &found) || found < 1)
@@ -259,8 +305,17 @@ static void MakeContext(int width, int height)
         EglFail("eglInitialize failed");
     Headless.Display = display;
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+#ifdef HEADLESS_GLUT_GLES
+    if (!eglBindAPI(EGL_OPENGL_ES_API))
+        EglFail("no OpenGL ES");
+    const EGLint renderable = EGL_OPENGL_ES2_BIT;
+    const EGLint contextAttributes[] = { EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE };
+#else
     if (!eglBindAPI(EGL_OPENGL_API))
         EglFail("no desktop OpenGL");
+    const EGLint renderable = EGL_OPENGL_BIT;
+    const EGLint* contextAttributes = nullptr;
+#endif
 
     EGLConfig config = ChoosePbufferConfig(display);
     if (config != nullptr) {
@@ -273,13 +328,13 @@ static void MakeContext(int width, int height)
             EglFail("no pbuffer of 8-bit RGB and 24-bit depth, and no EGL_KHR_surfaceless_context");
         config = EGL_NO_CONFIG_KHR;
         if (!HasWord(extensions, "EGL_KHR_no_config_context")) {
-            const EGLint wanted[] = { EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE };
+            const EGLint wanted[] = { EGL_RENDERABLE_TYPE, renderable, EGL_NONE };
             EGLint found = 0;
             if (!eglChooseConfig(display, wanted, &config, 1, &found) || found < 1)
-                EglFail("no config for desktop OpenGL");
+                EglFail("no config for the context's API");
         }
     }
-    Headless.Context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+    Headless.Context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     if (Headless.Context == EGL_NO_CONTEXT)
         EglFail("eglCreateContext failed");
     if (!eglMakeCurrent(display, Headless.Pbuffer, Headless.Pbuffer, Headless.Context))
@@ -334,6 +389,14 @@ int glutCreateWindow(const char*)
     Headless.Width = Headless.InitWidth;
     Headless.Height = Headless.InitHeight;
     MakeContext(Headless.Width, Headless.Height);
+#ifdef HEADLESS_GLUT_GLES
+    char why[300];
+    if (!FixedGLStart(EsCall, Headless.Width, Headless.Height, why, (int)sizeof why)) {
+        char text[400];
+        snprintf(text, sizeof text, "Unable to draw GL 1.1 on OpenGL ES: %s", why);
+        Fail(text);
+    }
+#endif
     LoadGlCalls(Headless.Gl);
     if (Headless.Pbuffer == EGL_NO_SURFACE) {
         LoadFramebufferCalls(Headless.Gl);
@@ -358,6 +421,9 @@ void glutDestroyWindow(int window)
         gl.DeleteRenderbuffers(1, &Headless.DepthBuffer);
         Headless.Framebuffer = Headless.ColourBuffer = Headless.DepthBuffer = 0;
     }
+#ifdef HEADLESS_GLUT_GLES
+    FixedGLStop();
+#endif
     eglMakeCurrent(Headless.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(Headless.Display, Headless.Context);
     if (Headless.Pbuffer != EGL_NO_SURFACE)
@@ -441,6 +507,11 @@ void glutSwapBuffers()
 {
     if (Headless.Window == 0)
         Fail("glutSwapBuffers with no window");
+#ifdef HEADLESS_GLUT_GLES
+    // What the layer has gathered is in the frame.
+    FixedGLProc flush = FixedGLProcAddress("glFlush");
+    ((void (*)())flush)();
+#endif
 }
 
 // What a window system would have delivered since the last call: the
@@ -525,7 +596,14 @@ int glutGet(GLenum what)
 
 GLUTproc glutGetProcAddress(const char* name)
 {
+#ifdef HEADLESS_GLUT_GLES
+    GLUTproc found = (GLUTproc)FixedGLProcAddress(name);
+    if (HeadlessGlutWrapProc != nullptr)
+        return HeadlessGlutWrapProc(name, found, (GLUTproc(*)(const char*))FixedGLProcAddress);
+    return found;
+#else
     return (GLUTproc)eglGetProcAddress(name);
+#endif
 }
 
 // freeglut's 8x13 font, checked for the layout bitmapfont.h assumes before

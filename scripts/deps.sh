@@ -13,14 +13,17 @@ here=${BASH_SOURCE[0]%/*}
 # shellcheck source=scripts/python.sh
 source "$here/python.sh"
 
+# The Debian packages of each task. A package added here needs its line in
+# CHECKS below too, how it is found off Debian (lint.deps fails without it).
 build=(cmake g++ make python3-glad freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
 display=(xvfb xauth x11-apps xdotool imagemagick)
 # The end-to-end tests ask xwininfo whether the window is mapped.
 e2e=(x11-utils)
 # The validation compares pictures with Debian's Python, Pillow and numpy,
 # and draws them headless through EGL; the test command also runs it on
-# zink, which needs lavapipe, and on virgl, which needs the vtest server.
-validate=(python3 python3-pil python3-numpy libegl-dev)
+# zink, which needs lavapipe, and on virgl, which needs the vtest server;
+# the fixed-function layer draws on OpenGL ES 2.0 (libgles-dev).
+validate=(python3 python3-pil python3-numpy libegl-dev libgles-dev)
 # The installed tree's test renders the manual pages and validates the
 # desktop entry and the metainfo.
 install=(man-db desktop-file-utils appstream)
@@ -32,7 +35,7 @@ task=${1:-run}
 case "$task" in
   run) packages=("${build[@]}" "${display[@]}") ;;
   test) packages=("${build[@]}" "${display[@]}" "${e2e[@]}" ninja-build libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck chromium "${windows[@]}") ;;
-  bench) packages=("${build[@]}" "${display[@]}" libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev mesa-vulkan-drivers) ;;
+  bench) packages=("${build[@]}" "${display[@]}" libegl-dev libgles-dev libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev mesa-vulkan-drivers) ;;
   validate) packages=("${build[@]}" "${display[@]}" "${validate[@]}") ;;
   windows) packages=("${windows[@]}") ;;
   *) echo "usage: $0 run|test|bench|validate|windows" >&2; exit 2 ;;
@@ -44,7 +47,8 @@ esac
 # includes, "python MODULE" that the tree's Python imports, "file PATTERN"
 # (a path, shell wildcards allowed), "clang-file NAME" that Clang finds
 # among its own libraries, "libc++ NAME" a header Clang includes from
-# libc++. Every package of a task needs its line.
+# libc++. Every package of a task needs its line (lint.deps sees that each
+# has one): on Debian they are not read unless a package is missing.
 CHECKS=(
   "cmake|program cmake|configures and builds the tree"
   "g++|program g++|GCC's C++ compiler, which builds the tree"
@@ -72,6 +76,7 @@ CHECKS=(
   "python3-pil|python PIL|Pillow, which reads and writes the pictures"
   "python3-numpy|python numpy|numpy, the comparer's arithmetic"
   "libegl-dev|header EGL/egl.h|EGL, which draws the frames with no window system"
+  "libgles-dev|header GLES2/gl2.h|OpenGL ES 2.0, which the fixed-function layer draws on"
   "mesa-vulkan-drivers|file /usr/share/vulkan/icd.d/lvp_icd*.json|lavapipe, the Vulkan driver under zink"
   "virgl-server|program virgl_test_server|virglrenderer's vtest server, the host side of virgl"
   "man-db|program man|renders the manual pages"
@@ -90,10 +95,12 @@ CHECKS=(
   "libbenchmark-dev|header benchmark/benchmark.h|Google Benchmark, for the image reader's benchmarks"
 )
 
-# check_of PACKAGE: sets CHECK and PURPOSE from its line of CHECKS.
+# check_of PACKAGE: sets CHECK and PURPOSE from its line of CHECKS; fails
+# when it has none (which only matters off Debian: lint.deps finds it).
 CHECK="" PURPOSE=""
 check_of() {
   local line rest
+  CHECK="" PURPOSE=""
   for line in "${CHECKS[@]}"; do
     [ "${line%%|*}" = "$1" ] || continue
     rest=${line#*|}
@@ -101,10 +108,8 @@ check_of() {
     PURPOSE=${rest#*|}
     return 0
   done
-  echo "$0: $1 has no line in CHECKS: add one, what shows it is there and what it is for" >&2
-  exit 2
+  return 1
 }
-for p in "${packages[@]}"; do check_of "$p"; done
 
 # Debian: dpkg keeps the packages, dpkg's own among them.
 on_debian() {
@@ -120,8 +125,8 @@ if on_debian; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "Missing packages:" >&2
     for p in "${missing[@]}"; do
-      check_of "$p"
-      echo "  $p: $PURPOSE" >&2
+      check_of "$p" || true
+      echo "  $p${PURPOSE:+: $PURPOSE}" >&2
     done
     echo "Install them with:" >&2
     echo "  sudo apt-get install -y ${missing[*]}" >&2
@@ -176,7 +181,10 @@ declare -A checked=()
 for p in "${packages[@]}"; do
   [ -z "${checked[$p]:-}" ] || continue
   checked[$p]=1
-  check_of "$p"
+  if ! check_of "$p"; then
+    lines+=("  Debian's package $p: scripts/deps.sh knows no way to look for it elsewhere (its CHECKS)")
+    continue
+  fi
   ways=$CHECK first=""
   while :; do
     way=${ways%% or *}

@@ -49,6 +49,17 @@ process_ended() {
   [ "$state" = Z ]
 }
 
+# end_child PID: the child PID, if it still runs, is ended and waited for
+# (nothing for an empty PID): what a script's exit trap does with the
+# processes it started.
+end_child() {
+  if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
+    kill "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+  fi
+  return 0
+}
+
 # wait_exit PID SECONDS: waits up to SECONDS (times SLOWDOWN) for the child
 # PID to end. EXIT_STATUS is then its exit status; when it was still
 # running it is killed, EXIT_STATUS is empty and wait_exit fails.

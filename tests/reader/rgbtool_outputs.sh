@@ -7,7 +7,8 @@
 # CASE: regular, new, symlink, dangling, pipe, fifo, socket, device.
 # A case that cannot be set up here ends with status 77 (a skip).
 set -u
-# poll_until, the one wait against a deadline the scripts share.
+# poll_until, the one wait against a deadline the scripts share, and
+# end_child.
 # shellcheck source=../../scripts/drive.sh
 source "$(dirname "$0")/../../scripts/drive.sh"
 # shellcheck source=../../scripts/python.sh
@@ -18,10 +19,7 @@ case_name=$3
 work=$(mktemp -d)
 reader_pid=""
 cleanup() {
-  if [ -n "$reader_pid" ] && kill -0 "$reader_pid" 2>/dev/null; then
-    kill "$reader_pid" 2>/dev/null
-    wait "$reader_pid" 2>/dev/null
-  fi
+  end_child "$reader_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT

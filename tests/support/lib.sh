@@ -35,10 +35,7 @@ EXIT_WAIT=30
 NOTHING_WATCH=2
 
 e2e_cleanup() {
-  if [ -n "$ENGINE_PID" ] && kill -0 "$ENGINE_PID" 2>/dev/null; then
-    kill "$ENGINE_PID" 2>/dev/null
-    wait "$ENGINE_PID" 2>/dev/null
-  fi
+  end_child "$ENGINE_PID"
   stop_xvfb
   rm -rf "$WORK"
 }

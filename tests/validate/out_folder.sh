@@ -5,8 +5,9 @@
 # from before the marker). Any other is refused with status 2 before
 # anything is drawn, its files as they were to the byte and the second; a
 # file given as the folder too. A folder of its own loses an earlier run's
-# pictures and lists, and is taken again by the next run. The frame
-# grabber is a stand-in that records that it ran and fails.
+# pictures and lists, and is taken again by the next run. A relative
+# path is the caller's. The frame grabber is a stand-in that records that
+# it ran and fails.
 # Usage: out_folder.sh VALIDATE
 set -uo pipefail
 validate=$1
@@ -108,6 +109,20 @@ mkdir "$work/build/validate-default-headless"
 touch "$work/build/validate-default-headless/inline4-shaded-20.immediate.pgm"
 run
 expect_taken "the default folder" "$work/build/validate-default-headless" inline4-shaded-20.immediate.pgm
+
+# Paths relative to the caller's folder, not validate's own.
+rm -f "$work/drawn"
+(cd "$work" && env -u DISPLAY "$validate" --headless --build-dir build --out pictures >"$work/log" 2>&1)
+STATUS=$?
+if [ "$STATUS" -eq 2 ] && grep -qF "validate: $work/pictures holds files" "$work/log"; then
+  echo "ok   a relative --out is the caller's folder"
+else
+  fail "a relative --out, from the caller's folder: status $STATUS: $(cat "$work/log")"
+fi
+rm -f "$work/drawn"
+(cd "$work/new" && env -u DISPLAY "$validate" --headless --build-dir ../build --out out >"$work/log" 2>&1)
+STATUS=$?
+expect_taken "a relative --out the caller made before" "$work/new/out"
 
 [ "$failed" -eq 0 ] && echo "validate writes only in folders of its own, and refuses any other untouched"
 exit "$failed"

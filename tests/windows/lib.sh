@@ -21,10 +21,7 @@ WORK=$(mktemp -d)
 BACKGROUND_PID=""
 
 windows_cleanup() {
-  if [ -n "$BACKGROUND_PID" ] && kill -0 "$BACKGROUND_PID" 2>/dev/null; then
-    kill "$BACKGROUND_PID" 2>/dev/null
-    wait "$BACKGROUND_PID" 2>/dev/null
-  fi
+  end_child "$BACKGROUND_PID"
   stop_wine
   stop_xvfb
   rm -rf "$WORK"
