@@ -42,8 +42,17 @@ start_wine() {
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   unset WINESERVER
   [ "$WINE" = /usr/lib/wine/wine64 ] && export WINELOADER=$WINE
-  # wineboot returns once the prefix is made; the server it started stays
-  # up, so every later program starts in a moment.
+  # The prefix's server, started first: left to wineboot, it would end 3
+  # seconds after its last program, and a program starting as it ends is
+  # cut off ("recvmsg: Connection reset by peer", seen on a busy machine
+  # between two of a script's programs). This one stays up a minute after
+  # the last (stop_wine ends it), so every program starts in a moment.
+  # wineboot returns once the prefix is made.
+  if [ -z "${ENGINE_WINE:-}" ] && ! { mkdir -p "$WINEPREFIX" && wineserver -p60 >"$dir/wineserver.txt" 2>&1; }; then
+    cat "$dir/wineserver.txt" >&2
+    echo "wineserver could not be started for $WINEPREFIX" >&2
+    return 1
+  fi
   if ! "$WINE" wineboot -i >"$dir/wineboot.txt" 2>&1 || [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
     cat "$dir/wineboot.txt" >&2
     echo "wineboot could not make a Wine prefix in $WINEPREFIX" >&2
