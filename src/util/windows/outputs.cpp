@@ -3,6 +3,7 @@
 // character device (NUL, CON) or a named pipe is written into through the
 // handle that found out what it is.
 #include "outputs.h"
+#include "links.h"
 #include "wide.h"
 
 #include <errno.h>
@@ -64,6 +65,68 @@ static char* FinalPath(HANDLE handle)
     return Utf8FromWide(path);
 }
 
+// The text of the symbolic link of that name, not followed: null (errno
+// set) when it cannot be read or is no symbolic link.
+static char* ReadLinkText(const wchar_t* link, bool* relative)
+{
+    HANDLE handle = CreateFileW(link, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = ErrnoFromWindows(GetLastError());
+        return nullptr;
+    }
+    static unsigned char data[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
+    DWORD got = 0;
+    BOOL read = DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data, sizeof data, &got, nullptr);
+    DWORD error = GetLastError();
+    CloseHandle(handle);
+    if (!read) {
+        errno = ErrnoFromWindows(error);
+        return nullptr;
+    }
+    char* text = SymbolicLinkText(data, got, relative);
+    if (text == nullptr)
+        errno = EINVAL;
+    return text;
+}
+
+// The file a symbolic link naming no existing file would create, as on
+// POSIX: each link's text taken from the folder the link is in. A reparse
+// point of another kind (a junction, a cloud file's) ends the chain, as
+// any file does. Newly allocated; null with errno set when the chain does
+// not end or a link in it cannot be read.
+static char* DanglingLinkEnd(const char* name)
+{
+    char* path = strdup(name);
+    for (int hops = 0; path != nullptr; hops++) {
+        wchar_t wide[WidePathRoom];
+        if (!WidePath(path, wide)) {
+            free(path);
+            return nullptr;
+        }
+        DWORD attributes = GetFileAttributesW(wide);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+            return path;
+        if (hops == 40) {
+            free(path);
+            errno = ELOOP;
+            return nullptr;
+        }
+        bool relative = false;
+        char* text = ReadLinkText(wide, &relative);
+        if (text == nullptr && errno == EINVAL)
+            return path;
+        char* next = text == nullptr ? nullptr : LinkTarget(path, text, relative);
+        if (text != nullptr && next == nullptr)
+            errno = ENOMEM;
+        free(text);
+        free(path);
+        path = next;
+    }
+    return nullptr;
+}
+
 OutputKind OutputOpen(const char* name, FILE** stream, char** target)
 {
     *stream = nullptr;
@@ -98,6 +161,11 @@ OutputKind OutputOpen(const char* name, FILE** stream, char** target)
         CloseHandle(handle);
         if (*target != nullptr)
             return OutputFile;
+    }
+    // A link that names no file yet: the file is made where it points.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        *target = DanglingLinkEnd(name);
+        return *target == nullptr ? OutputFailed : OutputFile;
     }
     // A new file, or one whose final path cannot be had: a missing folder
     // or a file that cannot be replaced is said when the temporary is
