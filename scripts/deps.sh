@@ -6,7 +6,7 @@
 # run, and stops. Elsewhere it looks for the programs, headers, modules and
 # files themselves (CHECKS), and names each one missing with what it is
 # for, and stops.
-# Usage: scripts/deps.sh run|test|bench|validate|cross|windows
+# Usage: scripts/deps.sh run|test|bench|validate|cross|windows|web
 set -euo pipefail
 here=${BASH_SOURCE[0]%/*}
 [ "$here" != "${BASH_SOURCE[0]}" ] || here=.
@@ -35,15 +35,21 @@ install=(man-db desktop-file-utils appstream)
 # an X server of their own, to run them.
 cross=(cmake make g++ python3-glad mingw-w64 dpkg-dev zip unzip)
 windows=("${cross[@]}" googletest wine wine64 xvfb xauth)
+# The browser build (scripts/web.sh): Emscripten (its node with it), the
+# host's compiler and freeglut for the font table the page draws with,
+# glad for the loader; its tests open the page in Debian's chromium and
+# Firefox ESR.
+web=(cmake make python3-glad emscripten g++ freeglut3-dev)
 task=${1:-run}
 case "$task" in
   run) packages=("${build[@]}" "${display[@]}") ;;
-  test) packages=("${build[@]}" "${display[@]}" "${e2e[@]}" ninja-build libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck chromium "${windows[@]}") ;;
+  test) packages=("${build[@]}" "${display[@]}" "${e2e[@]}" ninja-build libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck chromium firefox-esr "${windows[@]}" "${web[@]}") ;;
   bench) packages=("${build[@]}" "${display[@]}" libegl-dev libgles-dev libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev mesa-vulkan-drivers) ;;
   validate) packages=("${build[@]}" "${display[@]}" "${validate[@]}") ;;
   cross) packages=("${cross[@]}") ;;
   windows) packages=("${windows[@]}") ;;
-  *) echo "usage: $0 run|test|bench|validate|cross|windows" >&2; exit 2 ;;
+  web) packages=("${web[@]}") ;;
+  *) echo "usage: $0 run|test|bench|validate|cross|windows|web" >&2; exit 2 ;;
 esac
 
 # What each package gives, found without dpkg: PACKAGE|CHECK|WHAT IT IS
@@ -88,7 +94,9 @@ CHECKS=(
   "desktop-file-utils|program desktop-file-validate|checks the desktop entry"
   "appstream|program appstreamcli|checks the metainfo"
   "shellcheck|program shellcheck|checks the shell scripts"
-  "chromium|program chromium|shows a failing validation's page, headless"
+  "chromium|program chromium|shows a failing validation's page, headless, and opens the browser build's page"
+  "firefox-esr|program firefox-esr or program firefox|Firefox ESR, the second browser the browser build's page is tested in"
+  "emscripten|program emcc|Emscripten, which compiles the demo for the browser"
   "mingw-w64|program x86_64-w64-mingw32-g++-posix|MinGW-w64, the Windows build's cross compiler"
   "dpkg-dev|program dpkg-source|unpacks freeglut's Debian source package for the Windows build"
   "googletest|file /usr/src/googletest/CMakeLists.txt|GoogleTest's sources, which the Windows build's tests are built with"

@@ -169,20 +169,37 @@ static const char* const VertexBody =
     "    vec4 clip = uMvp * aPosition;\n"
     "#ifdef WIDE\n"
     "    vec4 other = uMvp * aOther;\n"
+    // The segment cut at the near and far planes before it is divided by w
+    // (the ES clipper sees only the quad): this end moved along it to the
+    // plane, or, with both ends beyond one plane, the quad put out of view.
+    "    float nearA = clip.z + clip.w, nearB = other.z + other.w;\n"
+    "    float farA = clip.w - clip.z, farB = other.w - other.z;\n"
+    "    bool gone = (nearA < 0.0 && nearB < 0.0) || (farA < 0.0 && farB < 0.0);\n"
+    "    vec4 own = clip;\n"
+    "    if (nearA < 0.0 && !gone) own = mix(clip, other, nearA / (nearA - nearB));\n"
+    "    if (nearB < 0.0 && !gone) other = mix(other, clip, nearB / (nearB - nearA));\n"
+    "    if (farA < 0.0 && !gone) own = mix(own, other, farA / (farA - farB));\n"
+    "    if (farB < 0.0 && !gone) other = mix(other, own, farB / (farB - farA));\n"
+    "    clip = own;\n"
     "    vec2 a = clip.xy / clip.w * uViewport, b = other.xy / other.w * uViewport;\n"
     "    vec2 d = b - a;\n"
-    "    float length = sqrt(dot(d, d));\n"
-    "    vec2 dir = length > 0.0 ? d / length : vec2(1.0, 0.0);\n"
+    "    float span = sqrt(dot(d, d));\n"
+    "    vec2 dir = span > 0.0 ? d / span : vec2(1.0, 0.0);\n"
     "#ifdef SMOOTH\n"
-    "    float half = uLineWidth * 0.5 + 0.5;\n"
-    "    vec2 offset = vec2(-dir.y, dir.x) * aCorner.x * half - dir * 0.5;\n"
-    "    vLine = vec3(aCorner.x * half, aCorner.y > 0.5 ? length + 0.5 : -0.5, length);\n"
+    "    float halfWidth = uLineWidth * 0.5 + 0.5;\n"
+    // dir runs from this end to the other, so the second end's sides are the first's turned round.
+    "    float side = aCorner.y > 0.5 ? -aCorner.x : aCorner.x;\n"
+    "    vec2 offset = vec2(-dir.y, dir.x) * side * halfWidth - dir * 0.5;\n"
+    "    vLine = vec3(aCorner.x * halfWidth, aCorner.y > 0.5 ? span + 0.5 : -0.5, span);\n"
     "#else\n"
     "    float w = max(floor(uLineWidth + 0.5), 1.0) * 0.5;\n"
+    // Across the major axis by the width, GL's wide aliased line; its ends
+    // are the end points, where llvmpipe's exit rule may take a pixel
+    // more or less.
     "    vec2 offset = abs(d.x) >= abs(d.y) ? vec2(0.0, aCorner.x * w) : vec2(aCorner.x * w, 0.0);\n"
     "    vLine = vec3(0.0);\n"
     "#endif\n"
-    "    gl_Position = vec4((a + offset) / uViewport, clip.z / clip.w, 1.0);\n"
+    "    gl_Position = gone ? vec4(0.0, 0.0, 2.0, 1.0) : vec4((a + offset) / uViewport, clip.z / clip.w, 1.0);\n"
     "#else\n"
     "    vLine = vec3(0.0);\n"
     "    gl_Position = clip;\n"

@@ -276,6 +276,42 @@ static void AliasedLines()
     glEnd();
 }
 
+// Lines through the points of a fan round the middle, at fractions of a
+// pixel, each width and smoothness GL draws them in.
+static float FanWidth = 1.0f;
+static bool FanSmooth = false;
+
+static void LineFan()
+{
+    Ortho();
+    if (FanSmooth) {
+        glEnable(GL_LINE_SMOOTH);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glLineWidth(FanWidth);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glBegin(GL_LINES);
+    for (int i = 0; i < 12; i++) {
+        float a = (float)i * 0.5236f + 0.1f;
+        glVertex2f(32.25f + 6.0f * cosf(a), 31.75f + 6.0f * sinf(a));
+        glVertex2f(32.25f + 28.0f * cosf(a), 31.75f + 28.0f * sinf(a));
+    }
+    glVertex2f(3.0f, 2.25f);
+    glVertex2f(60.0f, 2.25f);
+    glVertex2f(2.5f, 4.0f);
+    glVertex2f(2.5f, 60.0f);
+    glEnd();
+    glLineWidth(1.0f);
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
+}
+
+static void SmoothLines() { FanWidth = 1.0f; FanSmooth = true; LineFan(); }
+static void SmoothWideLines() { FanWidth = 1.5f; FanSmooth = true; LineFan(); }
+static void WideLines() { FanWidth = 3.0f; FanSmooth = false; LineFan(); }
+static void HalfWideLines() { FanWidth = 1.5f; FanSmooth = false; LineFan(); }
+
 struct Case {
     const char* Name;
     void (*Scene)();
@@ -291,6 +327,13 @@ static const Case SameAsDesktop[] = {
     { "lit band", LitBand, 2, 6 },
     { "outlined band", OutlinedBand, 1, 4 },
     { "aliased lines", AliasedLines, 0, 0 },
+    { "smooth lines", SmoothLines, 2, 0 },
+    { "smooth lines 1.5 wide", SmoothWideLines, 2, 0 },
+    // The ends of wide aliased lines are where llvmpipe's diamond-exit
+    // rule takes or leaves a pixel across the width; the layer's end at
+    // the end points (at most one row of the width at each end).
+    { "lines 3 wide", WideLines, 0, 16 },
+    { "lines 1.5 wide", HalfWideLines, 0, 12 },
 };
 
 TEST(FixedGL, ScenesAsDesktopGLDrawsThem)
@@ -302,6 +345,12 @@ TEST(FixedGL, ScenesAsDesktopGLDrawsThem)
         UseLayer();
         Pixels layer = Draw(c.Scene);
         EXPECT_GT(Lit(desktop), 20) << c.Name;
-        EXPECT_LE(Differing(desktop, layer, c.Tolerance), c.Pixels) << c.Name;
+        EXPECT_LE(Differing(desktop, layer, c.Tolerance), c.Pixels)
+            << c.Name << ": " << Differing(desktop, layer, 0) << " pixels differ at all";
+        if (getenv("FIXEDGL_SHOW") != nullptr)
+            for (int y = 0; y < Size; y++)
+                for (int x = 0; x < Size; x++)
+                    if (At(desktop, x, y)[0] != At(layer, x, y)[0])
+                        printf("%s %d %d: %d %d\n", c.Name, x, y, At(desktop, x, y)[0], At(layer, x, y)[0]);
     }
 }

@@ -91,8 +91,8 @@ MEASURES = (
              "at most 2 levels 2 pixels each way), the line fitted over those pixels below 250 in each channel"},
     {"name": "box lines", "unit": "%", "limit": BOX_LINE_LIMIT, "frames": "wireframe box",
      "judges": with_box_lines, "figure": box_line_figure, "none": no_tone_mask, "mark": "cyan",
-     "what": "how far the contrast from the background summed over the pixels within 2 of the reference's "
-             "box lines (and 3 from any other part) falls from the reference's, in percent"},
+     "what": "how far the difference from the background, summed over the channels and the pixels within 2 of "
+             "the reference's box lines (and 3 from any other part), falls from the reference's, in percent"},
 )
 BY_NAME = {m["name"]: m for m in MEASURES}
 

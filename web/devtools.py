@@ -1,0 +1,242 @@
+"""A small client of Chromium's DevTools protocol, for the page's tests and the frame grabber's driver.
+
+Debian's chromium, headless, with WebGL on SwiftShader (no GPU, no X), is
+driven over --remote-debugging-pipe: messages of JSON, each ended by a NUL,
+on the browser's descriptors 3 (ours to it) and 4 (its to us). Nothing to
+install, no port opened. Each browser has a profile of its own in a
+temporary directory that goes with it.
+"""
+import base64
+import fcntl
+import io
+import json
+import os
+import queue
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+
+from PIL import Image
+
+
+class BrowserError(Exception):
+    """The browser did not do what was asked in time, or ended."""
+
+
+def find_chromium():
+    """Debian's chromium, or None."""
+    return shutil.which("chromium")
+
+
+class Browser:
+    """One headless chromium showing one page; close() ends it."""
+
+    def __init__(self, width=1000, height=700, extra_args=(), launcher=()):
+        """launcher: a command the browser runs under (taskset ...)."""
+        self.root = tempfile.mkdtemp(prefix="web-test-")
+        self.width, self.height = width, height
+        self.events = []
+        self.console = []  # (level, text) of the page's console calls
+        self.exceptions = []
+        self._replies = {}
+        self._next_id = 0
+        self._lock = threading.Condition()
+        # The child's ends above 9, so that none is 3 or 4 already.
+        pipe_r, to_browser_w = os.pipe()
+        from_browser_r, pipe_w = os.pipe()
+        child_r = fcntl.fcntl(pipe_r, fcntl.F_DUPFD, 10)
+        child_w = fcntl.fcntl(pipe_w, fcntl.F_DUPFD, 10)
+        os.close(pipe_r)
+        os.close(pipe_w)
+        command = [*launcher, find_chromium(), "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                   "--remote-debugging-pipe", "--no-first-run", "--no-default-browser-check",
+                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                   "--disable-extensions", "--disable-default-apps", "--mute-audio",
+                   "--force-device-scale-factor=1", "--force-color-profile=srgb", "--hide-scrollbars",
+                   f"--user-data-dir={os.path.join(self.root, 'profile')}",
+                   f"--window-size={width},{height}", *extra_args, "about:blank"]
+        if os.geteuid() == 0:
+            command.insert(len(launcher) + 2, "--no-sandbox")  # chromium refuses to run as root in its sandbox
+
+        # bash (dash takes no descriptor above 9) puts the pipes' ends at 3 and 4, whatever numbers they have here.
+        redirect = f'exec "$0" "$@" 3<&{child_r} 4>&{child_w} {child_r}<&- {child_w}>&-'
+        self.log = open(os.path.join(self.root, "chromium.log"), "wb")
+        self.process = subprocess.Popen(["/bin/bash", "-c", redirect, *command], stdin=subprocess.DEVNULL,
+                                        stdout=self.log, stderr=self.log, pass_fds=(child_r, child_w))
+        os.close(child_r)
+        os.close(child_w)
+        self._out = os.fdopen(to_browser_w, "wb", buffering=0)
+        self._in = os.fdopen(from_browser_r, "rb", buffering=0)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        self.session = None
+        try:
+            self._target = self._page_target()
+            attached = self.send("Target.attachToTarget", {"targetId": self._target, "flatten": True},
+                                 session=False)
+            self.session = attached["sessionId"]
+            self.send("Page.enable")
+            self.send("Runtime.enable")
+            self.send("Emulation.setDeviceMetricsOverride",
+                      {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        except BaseException:
+            self.close()
+            raise
+
+    def _page_target(self, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            targets = self.send("Target.getTargets", session=False)["targetInfos"]
+            pages = [t["targetId"] for t in targets if t["type"] == "page"]
+            if pages:
+                return pages[0]
+            time.sleep(0.05)
+        raise BrowserError("chromium opened no page")
+
+    def _read(self):
+        buffer = b""
+        while True:
+            chunk = self._in.read(65536)
+            if not chunk:
+                break
+            buffer += chunk
+            while b"\0" in buffer:
+                message, buffer = buffer.split(b"\0", 1)
+                self._take(json.loads(message))
+        with self._lock:
+            self._closed = True
+            self._lock.notify_all()
+
+    _closed = False
+
+    def _take(self, message):
+        with self._lock:
+            if "id" in message:
+                self._replies[message["id"]] = message
+            else:
+                method = message.get("method")
+                params = message.get("params", {})
+                if method == "Runtime.consoleAPICalled":
+                    text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
+                    self.console.append((params.get("type"), text))
+                elif method == "Runtime.exceptionThrown":
+                    self.exceptions.append(params.get("exceptionDetails", {}))
+                self.events.append(message)
+            self._lock.notify_all()
+
+    def send(self, method, params=None, session=True, timeout=60):
+        """The result of one command, or BrowserError with the browser's error."""
+        with self._lock:
+            self._next_id += 1
+            ident = self._next_id
+        message = {"id": ident, "method": method, "params": params or {}}
+        if session and self.session:
+            message["sessionId"] = self.session
+        try:
+            self._out.write(json.dumps(message).encode() + b"\0")
+        except OSError as error:
+            raise BrowserError(f"chromium is gone ({error})") from error
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while ident not in self._replies:
+                left = deadline - time.monotonic()
+                if left <= 0 or self._closed:
+                    raise BrowserError(f"no answer to {method} within {timeout} s" if left <= 0
+                                       else f"chromium ended before answering {method}")
+                self._lock.wait(left)
+            reply = self._replies.pop(ident)
+        if "error" in reply:
+            raise BrowserError(f"{method}: {reply['error'].get('message')}")
+        return reply.get("result", {})
+
+    def open(self, url):
+        self.send("Page.navigate", {"url": url})
+
+    def evaluate(self, expression, wait=False, timeout=60):
+        """The value of a JavaScript expression on the page (JSON values); wait: of the promise it gives."""
+        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": wait}, timeout=timeout)
+        if "exceptionDetails" in result:
+            raise BrowserError(f"{expression}: {result['exceptionDetails'].get('text')}")
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout=30, what=None):
+        """Polls a JavaScript expression until it is truthy; its value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() >= deadline:
+                raise BrowserError(f"{what or expression}: not within {timeout} s")
+            time.sleep(0.05)
+
+    def screenshot(self, clip=None):
+        """The page as the browser shows it, as a PIL image (RGB)."""
+        params = {"format": "png"}
+        if clip is not None:
+            x, y, width, height = clip
+            params["clip"] = {"x": x, "y": y, "width": width, "height": height, "scale": 1}
+        data = self.send("Page.captureScreenshot", params)["data"]
+        return Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
+
+    def key(self, key):
+        """Presses and lets go of one key, as a keyboard would: 'e', 'Escape'."""
+        codes = {"Escape": 27, "Enter": 13}
+        code = codes.get(key, ord(key.upper()) if len(key) == 1 else 0)
+        down = {"type": "keyDown", "key": key, "windowsVirtualKeyCode": code}
+        if len(key) == 1:
+            down["text"] = key
+        self.send("Input.dispatchKeyEvent", down)
+        self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "windowsVirtualKeyCode": code})
+
+    def mouse(self, kind, x, y, button="none", buttons=0):
+        self.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": button,
+                                               "buttons": buttons, "clickCount": 1 if kind != "mouseMoved" else 0})
+
+    def drag(self, start, end, button="left", steps=8):
+        bits = {"left": 1, "right": 2, "middle": 4}[button]
+        self.mouse("mouseMoved", *start)
+        self.mouse("mousePressed", *start, button=button, buttons=bits)
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i / steps
+            y = start[1] + (end[1] - start[1]) * i / steps
+            self.mouse("mouseMoved", x, y, button=button, buttons=bits)
+        self.mouse("mouseReleased", *end, button=button, buttons=0)
+
+    def hide(self):
+        """Another tab in front, as a visitor switching tabs: the page is hidden."""
+        self._cover = self.send("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+        self.send("Target.activateTarget", {"targetId": self._cover}, session=False)
+
+    def show(self):
+        """The tab hide() opened closed again: the page is shown."""
+        self.send("Target.closeTarget", {"targetId": self._cover}, session=False)
+        self.send("Target.activateTarget", {"targetId": self._target}, session=False)
+
+    def resize(self, width, height):
+        self.send("Emulation.setDeviceMetricsOverride", {"width": width, "height": height, "deviceScaleFactor": 1,
+                                                         "mobile": False})
+
+    def close(self):
+        try:
+            if self.session:
+                self.send("Browser.close", session=False, timeout=5)
+        except BrowserError:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        for stream in (self._out, self._in, self.log):
+            try:
+                stream.close()
+            except OSError:
+                pass
+        if os.environ.get("WEB_TEST_KEEP"):
+            print(f"kept {self.root}")
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)

@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""The frame grabber in a browser, for ./validate --renderer web.
+
+Opens build-web's validateframes.html (the validation's own frame grabber,
+compiled for the page) in headless Chromium with WebGL on SwiftShader, at
+one device pixel to a CSS pixel. The program draws every case at once,
+reading each frame with glReadPixels at its swap, and leaves its files in
+the page's memory (/frames); its standard output and error come through
+the browser's console. Once it has ended, each file is taken out of the
+page and written into OUTDIR: the same files, named the same, as the
+desktop's grabber writes, for the same comparer.
+
+Usage: webframes.py PAGE OUTDIR
+Prints the program's output on standard output, its errors on standard
+error, and exits with its status; 77 with no chromium.
+"""
+import base64
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import devtools  # noqa: E402  (beside this file)
+
+SKIP = 77
+# Every case in both modes, at a few seconds each on a slow machine.
+SECONDS = 900
+FRAMES = "/frames"
+
+# A file of the page's memory as base64, in pieces that String.fromCharCode takes.
+READ_FILE = """(() => {
+  const bytes = Module.FS.readFile(%s);
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 32768)
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+  Module.FS.unlink(%s);
+  return btoa(text);
+})()"""
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    page, out = os.path.abspath(sys.argv[1]), sys.argv[2]
+    if not os.path.exists(page):
+        print(f"webframes: no page {page}", file=sys.stderr)
+        return 1
+    if not devtools.find_chromium():
+        print("webframes: no chromium to draw the frames in", file=sys.stderr)
+        return SKIP
+    os.makedirs(out, exist_ok=True)
+    browser = devtools.Browser(width=800, height=500)
+    shown = 0
+
+    def show_console():
+        nonlocal shown
+        for kind, text in browser.console[shown:]:
+            print(text, file=sys.stderr if kind in ("error", "warning") else sys.stdout, flush=True)
+        shown = len(browser.console)
+
+    try:
+        browser.open("file://" + page)
+        deadline = time.monotonic() + SECONDS
+        # The program runs in one go: the page answers once it has ended.
+        while True:
+            ended = browser.evaluate("window.Module && Module.ended || null", timeout=SECONDS)
+            show_console()
+            if ended:
+                break
+            if time.monotonic() >= deadline:
+                print(f"webframes: the frames were not drawn within {SECONDS} s", file=sys.stderr)
+                return 1
+            time.sleep(0.1)
+        if ended.get("why"):
+            print(f"webframes: {ended['why']}", file=sys.stderr)
+        names = browser.evaluate(f"Module.FS.analyzePath({FRAMES!r}).exists ? Module.FS.readdir({FRAMES!r}) : []")
+        for name in names:
+            if name in (".", ".."):
+                continue
+            path = f"{FRAMES}/{name}"
+            data = browser.evaluate(READ_FILE % (repr(path), repr(path)), timeout=120)
+            with open(os.path.join(out, name), "wb") as f:
+                f.write(base64.b64decode(data))
+        show_console()
+        return int(ended.get("status", 1))
+    except devtools.BrowserError as error:
+        show_console()
+        print(f"webframes: {error}", file=sys.stderr)
+        return 1
+    finally:
+        browser.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
