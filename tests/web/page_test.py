@@ -2,9 +2,9 @@
 """The demo's page in a real browser, driven as a visitor would drive it.
 
 demo: build-web's engine.html opened from disk in headless Chromium (WebGL
-on SwiftShader) or headless Firefox ESR (WebGL on Mesa's llvmpipe, through
-a private Xvfb, without which its WebGL finds no GL). It draws the model (pixels of the canvas other than the
-clear colour where the engine is); the information line reads as the
+on SwiftShader) or headless Firefox ESR (WebGL on Mesa's llvmpipe through
+EGL), with no X server. It draws the model (pixels of the canvas other
+than the clear colour where the engine is); the information line reads as the
 README's engines and modes; a, e, m, d and b change the frame as on a
 desktop; the right button's menu has the README's entries and its
 "Rendering Style" draws what m draws; a left drag turns the model and a
@@ -22,7 +22,6 @@ is no page or no browser to open it in.
 """
 import os
 import re
-import shutil
 import sys
 import time
 
@@ -287,9 +286,6 @@ def main():
     find, Browser = BROWSERS[sys.argv[2]]
     if not find():
         print(f"SKIP no {sys.argv[2]} to open the page in")
-        return SKIP
-    if sys.argv[2] == "firefox" and not shutil.which("Xvfb"):
-        print("SKIP no Xvfb, without which Firefox's WebGL finds no GL")
         return SKIP
     url = "file://" + page
     try:

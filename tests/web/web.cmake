@@ -25,3 +25,11 @@ endforeach()
 add_test(NAME web.validate COMMAND ${PROJECT_SOURCE_DIR}/validate --renderer web --build-dir ${ENGINE_WEB_BUILD}
                                    --out ${CMAKE_BINARY_DIR}/web.validate)
 set_tests_properties(web.validate PROPERTIES LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600 FIXTURES_REQUIRED web_build)
+
+# Each browser's WebGL on a page of its own (webgl.html), through the
+# driver the page's tests and scripts share (web/drive.py): needs no
+# build, so it holds, or fails, where Emscripten is missing too.
+foreach(browser chromium firefox)
+  add_test(NAME web.${browser}.webgl COMMAND ${ENGINE_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/webgl_test.py ${browser})
+  set_tests_properties(web.${browser}.webgl PROPERTIES LABELS web SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()
