@@ -36,14 +36,15 @@ enum {
     KeyWide = 1 << 6,
     KeySmooth = 1 << 7,
     KeyPoints = 1 << 8,
-    KeyLightShift = 9,  // then a bit for each light enabled
+    KeyFlatColour = 1 << 9,  // unlit, one colour for the whole draw: a uniform, never interpolated
+    KeyLightShift = 10,  // then a bit for each light enabled
 };
 
 struct Program {
     unsigned Key;
     GLuint Name;
     unsigned Serial;  // State.Serial when its uniforms were last set
-    GLint Mvp, Modelview, Normal, TexMatrix, Scene, Shininess, Viewport, LineWidth, Sampler;
+    GLint Mvp, Modelview, Normal, TexMatrix, Scene, Shininess, Viewport, LineWidth, Sampler, FlatColour;
     GLint LightAmbient, LightDiffuse, LightSpecular, LightPosition, LightSpotDirection, LightSpot, LightAttenuation;
 };
 
@@ -62,6 +63,27 @@ struct VertexArray {
     int Count, Capacity;
 };
 static VertexArray Triangles, Segments, Points;
+static RunList Runs;
+
+// The vertices just gathered into the array of kind, at the end of the runs.
+static void AddRun(RunList* runs, int kind, int first, int count)
+{
+    if (runs->Count > 0 && runs->Items[runs->Count - 1].Kind == kind) {
+        runs->Items[runs->Count - 1].Count += count;
+        return;
+    }
+    if (runs->Count == runs->Capacity) {
+        int capacity = runs->Capacity > 0 ? runs->Capacity * 2 : 8;
+        DrawingRun* items = (DrawingRun*)realloc(runs->Items, (size_t)capacity * sizeof(DrawingRun));
+        if (items == nullptr) {
+            SetError(GL_OUT_OF_MEMORY);
+            return;
+        }
+        runs->Items = items;
+        runs->Capacity = capacity;
+    }
+    runs->Items[runs->Count++] = { kind, first, count };
+}
 static WideVertex* WideScratch = nullptr;
 static int WideCapacity = 0;
 
@@ -82,10 +104,12 @@ static bool Grow(VertexArray* a, int more)
     return true;
 }
 
-static void Push(VertexArray* a, const Vertex& v)
+static void Push(VertexArray* a, const Vertex& v, RunList* runs, int kind)
 {
-    if (Grow(a, 1))
+    if (Grow(a, 1)) {
+        AddRun(runs, kind, a->Count, 1);
         a->Items[a->Count++] = v;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -219,15 +243,23 @@ static const char* const FragmentSource =
     "varying vec4 vTex;\n"
     "varying vec3 vLine;\n"
     "uniform sampler2D uSampler;\n"
+    "uniform vec4 uFlatColour;\n"
     "uniform float uLineWidth;\n"
     "void main() {\n"
+    "#ifdef FLAT_COLOUR\n"
+    "    vec4 c = uFlatColour;\n"
+    "#else\n"
     "    vec4 c = vColour;\n"
+    "#endif\n"
     "#ifdef TEXTURE\n"
     "    c *= texture2DProj(uSampler, vec3(vTex.xy, vTex.w));\n"
     "#endif\n"
     "#ifdef SMOOTH\n"
     "    float across = clamp(uLineWidth * 0.5 + 0.5 - abs(vLine.x), 0.0, 1.0);\n"
     "    float along = clamp(min(vLine.y + 0.5, vLine.z + 0.5 - vLine.y), 0.0, 1.0);\n"
+    // A pixel the line does not cover makes no fragment: it writes no depth.
+    "    if (across * along <= 0.0)\n"
+    "        discard;\n"
     "    c.a *= across * along;\n"
     "#endif\n"
     "    gl_FragColor = c;\n"
@@ -315,7 +347,7 @@ static int FindProgram(unsigned key)
     } Defines[] = {
         { KeyLit, "LIT" }, { KeyNormalize, "NORMALIZE" }, { KeyLocalViewer, "LOCAL_VIEWER" },
         { KeySphereS, "SPHERE_S" }, { KeySphereT, "SPHERE_T" }, { KeyTexture, "TEXTURE" },
-        { KeyWide, "WIDE" }, { KeySmooth, "SMOOTH" }, { KeyPoints, "POINTS" },
+        { KeyWide, "WIDE" }, { KeySmooth, "SMOOTH" }, { KeyPoints, "POINTS" }, { KeyFlatColour, "FLAT_COLOUR" },
     };
     size_t n = 0;
     for (const auto& d : Defines)
@@ -348,6 +380,7 @@ static int FindProgram(unsigned key)
     p.Viewport = Es.GetUniformLocation(name, "uViewport");
     p.LineWidth = Es.GetUniformLocation(name, "uLineWidth");
     p.Sampler = Es.GetUniformLocation(name, "uSampler");
+    p.FlatColour = Es.GetUniformLocation(name, "uFlatColour");
     p.LightAmbient = Es.GetUniformLocation(name, "uLightAmbient");
     p.LightDiffuse = Es.GetUniformLocation(name, "uLightDiffuse");
     p.LightSpecular = Es.GetUniformLocation(name, "uLightSpecular");
@@ -432,8 +465,14 @@ static void SetUniforms(Program& p)
     Es.Uniform2fv(p.LightSpot, MaxLights, &spot[0][0]);
 }
 
-static bool UseProgram(unsigned kind)
+// A colour the same at every vertex of an unlit draw is handed to the
+// fragments whole, as GL's rasterizers keep a constant colour: interpolated
+// from equal values it may come a rounding away, a level off.
+static bool UseProgram(unsigned kind, const AttributeSource& source)
 {
+    bool flat = !source.Array[AttributeColour] && !Enabled(CapLighting);
+    if (flat)
+        kind |= KeyFlatColour;
     int index = FindProgram(ProgramKey(kind));
     if (index < 0)
         return false;
@@ -446,6 +485,8 @@ static bool UseProgram(unsigned kind)
         SetUniforms(p);
         p.Serial = State.Serial;
     }
+    if (flat)
+        Es.Uniform4fv(p.FlatColour, 1, source.Value[AttributeColour]);
     return true;
 }
 
@@ -463,9 +504,10 @@ static void Attribute(int location, int components, size_t stride, const char* b
 }
 
 // The attributes from a buffer (or client memory with buffer 0 and base
-// the data); those not baked are the current values, the same for every vertex.
-static void SetAttributes(const char* base, size_t stride, const bool baked[AttributeCount], bool wide)
+// the data); the others one value for every vertex.
+static void SetAttributes(const char* base, size_t stride, const AttributeSource& source, bool wide)
 {
+    const bool* baked = source.Array;
     Attribute(LocPosition, 4, stride, base, offsetof(Vertex, Position), true);
     Attribute(LocNormal, 3, stride, base, offsetof(Vertex, Normal), baked[AttributeNormal]);
     Attribute(LocColour, 4, stride, base, offsetof(Vertex, Colour), baked[AttributeColour]);
@@ -473,16 +515,34 @@ static void SetAttributes(const char* base, size_t stride, const bool baked[Attr
     Attribute(LocOther, 4, stride, base, offsetof(WideVertex, Other), wide);
     Attribute(LocCorner, 2, stride, base, offsetof(WideVertex, Corner), wide);
     if (!baked[AttributeNormal]) {
-        float n[4] = { State.Current.Normal[0], State.Current.Normal[1], State.Current.Normal[2], 0.0f };
+        float n[4] = { source.Value[AttributeNormal][0], source.Value[AttributeNormal][1],
+                       source.Value[AttributeNormal][2], 0.0f };
         Es.VertexAttrib4fv(LocNormal, n);
     }
     if (!baked[AttributeColour])
-        Es.VertexAttrib4fv(LocColour, State.Current.Colour);
+        Es.VertexAttrib4fv(LocColour, source.Value[AttributeColour]);
     if (!baked[AttributeTex])
-        Es.VertexAttrib4fv(LocTex, State.Current.Tex);
+        Es.VertexAttrib4fv(LocTex, source.Value[AttributeTex]);
 }
 
-static const bool AllBaked[AttributeCount] = { true, true, true };
+static const float* AttributeOf(const Vertex& v, int attribute)
+{
+    return attribute == AttributeNormal ? v.Normal : (attribute == AttributeColour ? v.Colour : v.Tex);
+}
+
+// Each attribute an array where the vertices differ in it, else their one value.
+static AttributeSource FindConstants(const Vertex* v, int count)
+{
+    AttributeSource s = {};
+    for (int a = 0; a < AttributeCount; a++) {
+        size_t bytes = (a == AttributeNormal ? 3 : 4) * sizeof(float);
+        for (int i = 1; i < count && !s.Array[a]; i++)
+            s.Array[a] = memcmp(AttributeOf(v[i], a), AttributeOf(v[0], a), bytes) != 0;
+        if (count > 0)
+            memcpy(s.Value[a], AttributeOf(v[0], a), bytes);
+    }
+    return s;
+}
 
 static bool WideLines()
 {
@@ -509,41 +569,42 @@ static int Widen(const Vertex* pairs, int count, WideVertex* out)
     return n;
 }
 
-// Lines are not faces: no culling of the quads they are widened into.
-static void DrawSegments(GLuint buffer, const void* data, int count, GLuint wideBuffer, const void* wideData,
-                         int wideCount, const bool baked[AttributeCount])
+// Segments first to first + count of the pairs in buffer, or of their
+// quads in wideBuffer. Lines are not faces: no culling of the quads they
+// are widened into.
+static void DrawSegments(GLuint buffer, GLuint wideBuffer, int first, int count, const AttributeSource& baked)
 {
     if (count == 0)
         return;
     bool culled = Enabled(CapCullFace);
     if (WideLines()) {
         unsigned kind = KeyWide | (Enabled(CapLineSmooth) ? KeySmooth : 0);
-        if (!UseProgram(kind))
+        if (!UseProgram(kind, baked))
             return;
         if (culled)
             Es.Disable(GL_CULL_FACE);
         Es.BindBuffer(GL_ARRAY_BUFFER, wideBuffer);
-        SetAttributes(wideBuffer != 0 ? nullptr : (const char*)wideData, sizeof(WideVertex), baked, true);
-        Es.DrawArrays(GL_TRIANGLES, 0, wideCount);
+        SetAttributes(nullptr, sizeof(WideVertex), baked, true);
+        Es.DrawArrays(GL_TRIANGLES, first / 2 * 6, count / 2 * 6);
     } else {
-        if (!UseProgram(0))
+        if (!UseProgram(0, baked))
             return;
         Es.BindBuffer(GL_ARRAY_BUFFER, buffer);
-        SetAttributes(buffer != 0 ? nullptr : (const char*)data, sizeof(Vertex), baked, false);
-        Es.DrawArrays(GL_LINES, 0, count);
+        SetAttributes(nullptr, sizeof(Vertex), baked, false);
+        Es.DrawArrays(GL_LINES, first, count);
     }
     if (culled)
         Es.Enable(GL_CULL_FACE);
 }
 
-static void DrawVertices(GLenum mode, unsigned kind, GLuint buffer, const void* data, int count,
-                         const bool baked[AttributeCount])
+static void DrawVertices(GLenum mode, unsigned kind, GLuint buffer, int first, int count,
+                         const AttributeSource& baked)
 {
-    if (count == 0 || !UseProgram(kind))
+    if (count == 0 || !UseProgram(kind, baked))
         return;
     Es.BindBuffer(GL_ARRAY_BUFFER, buffer);
-    SetAttributes(buffer != 0 ? nullptr : (const char*)data, sizeof(Vertex), baked, false);
-    Es.DrawArrays(mode, 0, count);
+    SetAttributes(nullptr, sizeof(Vertex), baked, false);
+    Es.DrawArrays(mode, first, count);
 }
 
 // Client memory through the one stream buffer (WebGL draws from buffers only).
@@ -568,30 +629,57 @@ static bool GrowWide(int count)
     return true;
 }
 
-void FlushBatch()
+// The runs of a drawing in order, its arrays in buffers (or client memory
+// in the stream buffer, widened there as needed).
+static void DrawRuns(const RunList& runs, GLuint triangles, GLuint segments, GLuint wide, GLuint points,
+                     const AttributeSource& baked)
 {
-    if (Triangles.Count == 0 && Segments.Count == 0 && Points.Count == 0)
-        return;
-    if (Triangles.Count > 0)
-        DrawVertices(GL_TRIANGLES, 0, Stream(Triangles.Items, (size_t)Triangles.Count * sizeof(Vertex)), nullptr,
-                     Triangles.Count, AllBaked);
-    if (Segments.Count > 0) {
-        if (WideLines()) {
-            int wide = Segments.Count / 2 * 6;
-            if (GrowWide(wide)) {
-                Widen(Segments.Items, Segments.Count, WideScratch);
-                DrawSegments(0, nullptr, Segments.Count, Stream(WideScratch, (size_t)wide * sizeof(WideVertex)),
-                             nullptr, wide, AllBaked);
-            }
-        } else {
-            DrawSegments(Stream(Segments.Items, (size_t)Segments.Count * sizeof(Vertex)), nullptr, Segments.Count, 0,
-                         nullptr, 0, AllBaked);
+    for (int r = 0; r < runs.Count; r++) {
+        const DrawingRun& run = runs.Items[r];
+        switch (run.Kind) {
+        case RunTriangles:
+            DrawVertices(GL_TRIANGLES, 0, triangles, run.First, run.Count, baked);
+            break;
+        case RunSegments:
+            DrawSegments(segments, wide, run.First, run.Count, baked);
+            break;
+        default:
+            DrawVertices(GL_POINTS, KeyPoints, points, run.First, run.Count, baked);
+            break;
         }
     }
-    if (Points.Count > 0)
-        DrawVertices(GL_POINTS, KeyPoints, Stream(Points.Items, (size_t)Points.Count * sizeof(Vertex)), nullptr,
-                     Points.Count, AllBaked);
+}
+
+void FlushBatch()
+{
+    if (Runs.Count == 0)
+        return;
+    GLuint triangles = 0, segments = 0, wide = 0, points = 0;
+    // Each array in the stream buffer in turn, drawn while it is there.
+    for (int r = 0; r < Runs.Count; r++) {
+        const DrawingRun& run = Runs.Items[r];
+        DrawingRun shifted = run;
+        shifted.First = 0;
+        RunList one = { &shifted, 1, 1 };
+        if (run.Kind == RunTriangles) {
+            triangles = Stream(Triangles.Items + run.First, (size_t)run.Count * sizeof(Vertex));
+        } else if (run.Kind == RunPoints) {
+            points = Stream(Points.Items + run.First, (size_t)run.Count * sizeof(Vertex));
+        } else if (WideLines()) {
+            int n = run.Count / 2 * 6;
+            if (!GrowWide(n))
+                continue;
+            Widen(Segments.Items + run.First, run.Count, WideScratch);
+            wide = Stream(WideScratch, (size_t)n * sizeof(WideVertex));
+        } else {
+            segments = Stream(Segments.Items + run.First, (size_t)run.Count * sizeof(Vertex));
+        }
+        const VertexArray& from =
+            run.Kind == RunTriangles ? Triangles : (run.Kind == RunPoints ? Points : Segments);
+        DrawRuns(one, triangles, segments, wide, points, FindConstants(from.Items + run.First, run.Count));
+    }
     Triangles.Count = Segments.Count = Points.Count = 0;
+    Runs.Count = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -627,6 +715,7 @@ struct Assembly {
     VertexArray* Triangles;
     VertexArray* Segments;
     VertexArray* Points;
+    RunList* Runs;
     // The polygon mode of each face, and whether faces are culled here (in
     // the gathering) or left to the GL's culling of triangles.
     GLenum Mode[2];
@@ -638,6 +727,7 @@ struct Assembly {
 static void Triangle(const Assembly& a, const Vertex* v, int i0, int i1, int i2)
 {
     if (Grow(a.Triangles, 3)) {
+        AddRun(a.Runs, RunTriangles, a.Triangles->Count, 3);
         a.Triangles->Items[a.Triangles->Count++] = v[i0];
         a.Triangles->Items[a.Triangles->Count++] = v[i1];
         a.Triangles->Items[a.Triangles->Count++] = v[i2];
@@ -647,6 +737,7 @@ static void Triangle(const Assembly& a, const Vertex* v, int i0, int i1, int i2)
 static void Segment(const Assembly& a, const Vertex& p, const Vertex& q)
 {
     if (Grow(a.Segments, 2)) {
+        AddRun(a.Runs, RunSegments, a.Segments->Count, 2);
         a.Segments->Items[a.Segments->Count++] = p;
         a.Segments->Items[a.Segments->Count++] = q;
     }
@@ -678,7 +769,7 @@ static void Polygon(const Assembly& a, const Vertex* v, const int* index, int co
             Segment(a, v[index[i]], v[index[(i + 1) % count]]);
     } else {
         for (int i = 0; i < count; i++)
-            Push(a.Points, v[index[i]]);
+            Push(a.Points, v[index[i]], a.Runs, RunPoints);
     }
 }
 
@@ -688,7 +779,7 @@ static void Assemble(const Assembly& a, GLenum mode, const Vertex* v, int count)
     switch (mode) {
     case GL_POINTS:
         for (int i = 0; i < count; i++)
-            Push(a.Points, v[i]);
+            Push(a.Points, v[i], a.Runs, RunPoints);
         break;
     case GL_LINES:
         for (int i = 0; i + 1 < count; i += 2)
@@ -753,12 +844,13 @@ static void Assemble(const Assembly& a, GLenum mode, const Vertex* v, int count)
     }
 }
 
-static Assembly StateAssembly(VertexArray* triangles, VertexArray* segments, VertexArray* points)
+static Assembly StateAssembly(VertexArray* triangles, VertexArray* segments, VertexArray* points, RunList* runs)
 {
     Assembly a;
     a.Triangles = triangles;
     a.Segments = segments;
     a.Points = points;
+    a.Runs = runs;
     a.Mode[0] = State.PolygonMode[0];
     a.Mode[1] = State.PolygonMode[1];
     a.Cull = Enabled(CapCullFace);
@@ -772,7 +864,7 @@ static Assembly StateAssembly(VertexArray* triangles, VertexArray* segments, Ver
 
 void DrawPrimitive(GLenum mode, const Vertex* vertices, int count)
 {
-    Assembly a = StateAssembly(&Triangles, &Segments, &Points);
+    Assembly a = StateAssembly(&Triangles, &Segments, &Points, &Runs);
     Assemble(a, mode, vertices, count);
 }
 
@@ -796,6 +888,7 @@ static void FreeDrawing(GpuDrawing* d)
     for (GLuint b : buffers)
         if (b != 0)
             Es.DeleteBuffers(1, &b);
+    free(d->Runs.Items);
     memset(d, 0, sizeof *d);
 }
 
@@ -806,6 +899,7 @@ static void BuildDrawing(Chunk* chunk, GpuDrawing* d, GLenum polygonMode)
     a.Triangles = &t;
     a.Segments = &s;
     a.Points = &p;
+    a.Runs = &d->Runs;
     a.Mode[0] = a.Mode[1] = polygonMode;
     a.Cull = false;
     a.CullFace = GL_BACK;
@@ -844,9 +938,22 @@ void DrawChunk(Chunk* chunk)
     if (d != nullptr) {
         if (!d->Built)
             BuildDrawing(chunk, d, front);
-        DrawVertices(GL_TRIANGLES, 0, d->Triangles, nullptr, d->TriangleCount, chunk->Baked);
-        DrawSegments(d->Segments, nullptr, d->SegmentCount, d->Wide, nullptr, d->WideCount, chunk->Baked);
-        DrawVertices(GL_POINTS, KeyPoints, d->Points, nullptr, d->PointCount, chunk->Baked);
+        if (!chunk->ConstantsFound) {
+            chunk->Constants = FindConstants(chunk->Vertices, chunk->VertexCount);
+            chunk->ConstantsFound = true;
+        }
+        // An attribute the list did not give is the current value here.
+        AttributeSource source = chunk->Constants;
+        for (int a = 0; a < AttributeCount; a++)
+            if (!chunk->Baked[a])
+                source.Array[a] = false;
+        if (!chunk->Baked[AttributeNormal])
+            memcpy(source.Value[AttributeNormal], State.Current.Normal, 3 * sizeof(float));
+        if (!chunk->Baked[AttributeColour])
+            memcpy(source.Value[AttributeColour], State.Current.Colour, 4 * sizeof(float));
+        if (!chunk->Baked[AttributeTex])
+            memcpy(source.Value[AttributeTex], State.Current.Tex, 4 * sizeof(float));
+        DrawRuns(d->Runs, d->Triangles, d->Segments, d->Wide, d->Points, source);
     } else {
         // Faces decided one by one under this frame's matrices: through
         // immediate mode, with the current values where the list gave none.
@@ -973,6 +1080,8 @@ void StopDrawing()
         free(a->Items);
         memset(a, 0, sizeof *a);
     }
+    free(Runs.Items);
+    memset(&Runs, 0, sizeof Runs);
     free(WideScratch);
     WideScratch = nullptr;
     WideCapacity = 0;
