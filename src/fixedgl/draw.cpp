@@ -193,17 +193,22 @@ static const char* const VertexBody =
     "    vec4 clip = uMvp * aPosition;\n"
     "#ifdef WIDE\n"
     "    vec4 other = uMvp * aOther;\n"
-    // The segment cut at the near and far planes before it is divided by w
-    // (the ES clipper sees only the quad): this end moved along it to the
-    // plane, or, with both ends beyond one plane, the quad put out of view.
-    "    float nearA = clip.z + clip.w, nearB = other.z + other.w;\n"
-    "    float farA = clip.w - clip.z, farB = other.w - other.z;\n"
-    "    bool gone = (nearA < 0.0 && nearB < 0.0) || (farA < 0.0 && farB < 0.0);\n"
+    // The segment clipped at the near and far planes before it is divided
+    // by w (the ES clipper sees only the quad): an end beyond one is moved
+    // along the segment to it, and a segment wholly beyond one is put out of
+    // view. At the sides a widened line runs on out of the window and its
+    // end there is cut by the window's edge, where GL's is cut by the clip
+    // volume's: a pixel or two of the edge row may differ.
+    "    bool gone = false;\n"
     "    vec4 own = clip;\n"
-    "    if (nearA < 0.0 && !gone) own = mix(clip, other, nearA / (nearA - nearB));\n"
-    "    if (nearB < 0.0 && !gone) other = mix(other, clip, nearB / (nearB - nearA));\n"
-    "    if (farA < 0.0 && !gone) own = mix(own, other, farA / (farA - farB));\n"
-    "    if (farB < 0.0 && !gone) other = mix(other, own, farB / (farB - farA));\n"
+    "    for (int i = 4; i < 6; i++) {\n"
+    "        vec4 plane = vec4(i == 0 ? 1.0 : (i == 1 ? -1.0 : 0.0), i == 2 ? 1.0 : (i == 3 ? -1.0 : 0.0),\n"
+    "                          i == 4 ? 1.0 : (i == 5 ? -1.0 : 0.0), 1.0);\n"
+    "        float da = dot(plane, own), db = dot(plane, other);\n"
+    "        if (da < 0.0 && db < 0.0) gone = true;\n"
+    "        else if (da < 0.0) own = mix(own, other, da / (da - db));\n"
+    "        else if (db < 0.0) other = mix(other, own, db / (db - da));\n"
+    "    }\n"
     "    clip = own;\n"
     "    vec2 a = clip.xy / clip.w * uViewport, b = other.xy / other.w * uViewport;\n"
     "    vec2 d = b - a;\n"
