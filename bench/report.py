@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Tables of the benchmark's measurements, as Markdown, CSV and a chart.
 
-fps: from the five-second windows that bench/run read (windows.csv), the
-frame rate of each case (median, min, max of its windows), as a fraction
-of the ceiling measured in the same run, and the ratio of display lists
-to immediate mode per engine and style; with the start-up times and the
-CPU use. Writes fps.md, fps.csv, fps.png (gnuplot) and bench.md.
+fps: from the windows that bench/run measured (windows.csv), the frame
+rate of each case (median, min, max and spread of its windows, one a
+round), as a fraction of the ceiling measured in the same run, and the
+ratio of display lists to immediate mode per engine and style; with the
+start-up times and the CPU use, and a warning where the figures of the
+run cannot be compared with one another. Writes fps.md, fps.csv, fps.png
+(gnuplot) and bench.md.
 
 renderers: the fps.csv of one run per renderer (bench/run --renderer),
 side by side: each case's median and fraction of that renderer's
@@ -26,6 +28,55 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cgobjects  # noqa: E402
+
+
+# How far a run's figures may move before they are not to be compared:
+# the ceiling before the cases against after them, and a case's rounds
+# (max - min over the median), which may also spread by the two frames
+# its fewest-frame window may gain or lose at its two ends.
+CEILING_MOVE_LIMIT = 0.10
+SPREAD_LIMIT = 0.10
+
+
+def spread(values):
+    """(max - min) / median."""
+    return (max(values) - min(values)) / statistics.median(values)
+
+
+def case_name(engine, style, block, mode):
+    return f"{engine} {style_label(style, block)} ({'display lists' if mode == 'lists' else 'immediate'})"
+
+
+def warnings(rows):
+    """Lines that begin "Warning:" when the run's figures cannot be
+    compared with one another, naming what moved and what to do; none when
+    they can."""
+    out = []
+    before = [float(r["fps"]) for r in rows if r["program"] == "ceiling-before"]
+    after = [float(r["fps"]) for r in rows if r["program"] == "ceiling-after"]
+    if before and after:
+        b, a = statistics.median(before), statistics.median(after)
+        if abs(a - b) > CEILING_MOVE_LIMIT * b:
+            out.append("Warning: the ceiling moved from %.1f FPS before the cases to %.1f after them (%+.0f %%, "
+                       "more than a tenth): the machine's speed changed during the run, so its cases cannot be "
+                       "compared with one another. Close other programs and run again." % (b, a, 100 * (a / b - 1)))
+    spread_out = []
+    windows = {}
+    for r in rows:
+        if r["program"] == "demo":
+            windows.setdefault((r["engine"], r["style"], r["block"], r["mode"]), []).append(
+                (float(r["fps"]), int(r["frames"])))
+    for case, ws in windows.items():
+        if len(ws) < 2:
+            continue
+        s, limit = spread([f for f, _ in ws]), SPREAD_LIMIT + 2 / min(n for _, n in ws)
+        if s > limit:
+            spread_out.append("%s %.0f %% (limit %.0f %%)" % (case_name(*case), 100 * s, 100 * limit))
+    if spread_out:
+        out.append("Warning: the rounds of %d case%s spread more than their limit: %s. Something else took the "
+                   "CPUs during the run, so these cases cannot be compared. Close other programs and run again." % (
+                       len(spread_out), "s" if len(spread_out) > 1 else "", "; ".join(spread_out)))
+    return out
 
 
 def fps_cases(rows):
@@ -102,20 +153,22 @@ def fps_report(args):
     after = [float(r["fps"]) for r in rows if r["program"] == "ceiling-after"]
     cases = fps_cases(rows)
 
-    table = ["| engine | style | mode | FPS median | min | max | of ceiling |",
-             "|---|---|---|---:|---:|---:|---:|"]
-    lines_csv = [["engine", "style", "block", "mode", "windows", "fps_median", "fps_min", "fps_max", "of_ceiling"]]
+    table = ["| engine | style | mode | FPS median | min | max | spread | of ceiling |",
+             "|---|---|---|---:|---:|---:|---:|---:|"]
+    lines_csv = [["engine", "style", "block", "mode", "windows", "fps_median", "fps_min", "fps_max", "of_ceiling",
+                  "spread"]]
     lines_csv.append(["ceiling", "", "", "", len(ceiling_values), "%.1f" % ceiling,
-                      "%.1f" % min(ceiling_values), "%.1f" % max(ceiling_values), "1.000"])
+                      "%.1f" % min(ceiling_values), "%.1f" % max(ceiling_values), "1.000",
+                      "%.3f" % spread(ceiling_values)])
     for (engine, style, block, mode), values in cases.items():
         med = statistics.median(values)
-        table.append("| %s | %s | %s | %.1f | %.1f | %.1f | %.3f |" % (
+        table.append("| %s | %s | %s | %.1f | %.1f | %.1f | %.0f %% | %.3f |" % (
             engine, style_label(style, block), "display lists" if mode == "lists" else "immediate",
-            med, min(values), max(values), med / ceiling))
+            med, min(values), max(values), 100 * spread(values), med / ceiling))
         lines_csv.append([engine, style, block, mode, len(values), "%.1f" % med, "%.1f" % min(values),
-                          "%.1f" % max(values), "%.3f" % (med / ceiling)])
-    table.append("| (ceiling: clear and swap only) | | | %.1f | %.1f | %.1f | 1.000 |" % (
-        ceiling, min(ceiling_values), max(ceiling_values)))
+                          "%.1f" % max(values), "%.3f" % (med / ceiling), "%.3f" % spread(values)])
+    table.append("| (ceiling: clear and swap only) | | | %.1f | %.1f | %.1f | %.0f %% | 1.000 |" % (
+        ceiling, min(ceiling_values), max(ceiling_values), 100 * spread(ceiling_values)))
     drift = ""
     if before and after:
         drift = "The ceiling was %.1f FPS before the demo's cases and %.1f after them (medians)." % (
@@ -150,10 +203,15 @@ def fps_report(args):
     head = [
         f"Machine: {args.machine}.",
         f"Renderer: {args.renderer} ({args.version}), on {args.server}.",
-        f"Window {args.size}; each case {args.windows} of the demo's five-second report windows; "
-        f"LP_NUM_THREADS=1; measured {when}.",
+        f"Window {args.size}; {args.rounds} round{'s' if args.rounds != '1' else ''}, every case one window of "
+        f"{args.window} second{'s' if args.window != '1' else ''} a round, the rounds in the opposite order every other one; each case's median, "
+        f"min, max and spread (max - min over the median) are over its rounds; LP_NUM_THREADS=1; measured {when}.",
     ]
-    report = ["# Frame rates of the engine demo", "", *head, "", "## Frames per second", "", *table, "", drift, "",
+    warned = warnings(rows)
+    report = ["# Frame rates of the engine demo", "", *head, ""]
+    if warned:
+        report += [*warned, ""]
+    report += ["## Frames per second", "", *table, "", drift, "",
               "## Display lists over immediate mode (ratio of the medians)", "", *ratio, ""]
     if startups:
         window = statistics.median(r[1] for r in runs)
@@ -170,13 +228,16 @@ def fps_report(args):
     if args.idle:
         report += ["## CPU use", "",
                    f"The demo's process (all threads) uses {args.busy} % of one core while it animates and "
-                   f"{args.idle} % with the animation stopped ('a'), over 5 and 10 seconds.", ""]
+                   f"{args.idle} % with the animation stopped ('a'), over {args.cpu_spans} seconds.", ""]
     if chart:
         report += ["Chart: fps.png.", ""]
     with open(os.path.join(args.out, "bench.md"), "w") as f:
         f.write("\n".join(report))
     print("\n".join(report))
     print(f"Wrote {args.out}/bench.md, fps.md, fps.csv" + (", fps.png" if chart else "") + ", windows.csv")
+    # Again last, where they are seen.
+    if warned:
+        print("\n".join(warned))
     return 0
 
 
@@ -346,10 +407,12 @@ def main(argv):
     p.add_argument("--machine", default="")
     p.add_argument("--server", default="")
     p.add_argument("--size", default="800x500")
-    p.add_argument("--windows", default="")
+    p.add_argument("--rounds", default="")
+    p.add_argument("--window", default="")
     p.add_argument("--startup-ms", default="")
     p.add_argument("--busy", default="")
     p.add_argument("--idle", default="")
+    p.add_argument("--cpu-spans", default="5 and 10")
     p.set_defaults(run=fps_report)
     r = sub.add_parser("renderers")
     r.add_argument("--out", required=True)

@@ -9,6 +9,8 @@
 # which makes the prefix's drive_c/windows for "wineboot -i" and has no
 # server to stop).
 WINE=""
+WINE_KEEPER=""
+WINE_KEEP_FD=""
 
 start_wine() {
   local dir=$1 loader
@@ -34,19 +36,36 @@ start_wine() {
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   unset WINESERVER
   [ "$WINE" = /usr/lib/wine/wine64 ] && export WINELOADER=$WINE
-  # wineboot returns once the prefix is made; the server it started stays
-  # up, so every later program starts in a moment.
+  # wineboot returns once the prefix is made, with the server it started.
   if ! "$WINE" wineboot -i >"$dir/wineboot.txt" 2>&1 || [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
     cat "$dir/wineboot.txt" >&2
     echo "wineboot could not make a Wine prefix in $WINEPREFIX" >&2
     return 1
   fi
+  [ -n "${ENGINE_WINE:-}" ] && return 0
+  # With no program of its own running, a prefix winds down: from about a
+  # second after the last one ends its desktop and services stop, and a
+  # few seconds later the server ends whatever it still holds and itself.
+  # A program started meanwhile waits ten seconds for a desktop that
+  # cannot start the RPC service ("Failed to start RpcSs"), or meets the
+  # server's end (docs/testing.md). A console reading a pipe that nothing
+  # writes to keeps the prefix up until stop_wine, so every program starts
+  # in a moment however long the machine takes between two of them.
+  mkfifo "$dir/keep" || return 1
+  exec {WINE_KEEP_FD}<>"$dir/keep"
+  "$WINE" cmd.exe <"$dir/keep" >/dev/null 2>&1 &
+  WINE_KEEPER=$!
 }
 
 stop_wine() {
   if [ -z "${ENGINE_WINE:-}" ] && [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
     wineserver -k >/dev/null 2>&1
     wineserver -w >/dev/null 2>&1
+  fi
+  if [ -n "$WINE_KEEPER" ]; then
+    exec {WINE_KEEP_FD}>&-
+    wait "$WINE_KEEPER" 2>/dev/null
+    WINE_KEEPER=""
   fi
   return 0
 }

@@ -102,9 +102,10 @@ def read_report(path):
 
 
 def main(argv):
-    """The shell's way in (tests/support/lib.sh): `live FILE`, `frame FILE`
-    and `report NAME FILE` print what the readers above make of a file, so
-    that the tests and the benchmark read glwatch's files one way."""
+    """The shell's way in (scripts/drive.sh, tests/support/lib.sh): `live
+    FILE`, `frame FILE` and `report NAME FILE` print what the readers above
+    make of a file, so that ./run, the tests and the benchmark read
+    glwatch's files one way."""
     if len(argv) == 3 and argv[1] == "live":
         got = read_live(argv[2])
         print(" ".join(str(x) for x in (got or Live(0, 0, 0, 0, 0))))

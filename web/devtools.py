@@ -33,7 +33,8 @@ def find_chromium():
 class Browser:
     """One headless chromium showing one page; close() ends it."""
 
-    def __init__(self, width=1000, height=700, extra_args=()):
+    def __init__(self, width=1000, height=700, extra_args=(), launcher=()):
+        """launcher: a command the browser runs under (taskset ...)."""
         self.root = tempfile.mkdtemp(prefix="web-test-")
         self.width, self.height = width, height
         self.events = []
@@ -49,7 +50,7 @@ class Browser:
         child_w = fcntl.fcntl(pipe_w, fcntl.F_DUPFD, 10)
         os.close(pipe_r)
         os.close(pipe_w)
-        command = [find_chromium(), "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+        command = [*launcher, find_chromium(), "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                    "--remote-debugging-pipe", "--no-first-run", "--no-default-browser-check",
                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
                    "--disable-extensions", "--disable-default-apps", "--mute-audio",
@@ -57,7 +58,7 @@ class Browser:
                    f"--user-data-dir={os.path.join(self.root, 'profile')}",
                    f"--window-size={width},{height}", *extra_args, "about:blank"]
         if os.geteuid() == 0:
-            command.insert(2, "--no-sandbox")  # chromium refuses to run as root in its sandbox
+            command.insert(len(launcher) + 2, "--no-sandbox")  # chromium refuses to run as root in its sandbox
 
         # bash (dash takes no descriptor above 9) puts the pipes' ends at 3 and 4, whatever numbers they have here.
         redirect = f'exec "$0" "$@" 3<&{child_r} 4>&{child_w} {child_r}<&- {child_w}>&-'

@@ -246,8 +246,10 @@ class Options(unittest.TestCase):
         run = load_run()
         with tempfile.TemporaryDirectory() as d:
             good = [
-                ([], dict(windows=2, startups=5, renderers=[], cases=None, sweep_only=False)),
-                (["--windows", "1", "--cases", "4", "--sweep-only"], dict(windows=1, cases=4, sweep_only=True)),
+                ([], dict(rounds=3, window=5.0, startups=5, renderers=[], cases=None, sweep_only=False)),
+                (["--rounds", "1", "--cases", "4", "--sweep-only"], dict(rounds=1, cases=4, sweep_only=True)),
+                (["--window", "0.5"], dict(window=0.5)),
+                (["--window", "60"], dict(window=60.0)),
                 (["--renderer", "zink", "--renderer", "softpipe"], dict(renderers=["zink", "softpipe"])),
                 (["--built", d, "--out", os.path.join(d, "out")], dict(built=d, out=os.path.join(d, "out"))),
                 (["--startups", "3", "-h"], dict(startups=3, help=True)),
@@ -259,12 +261,18 @@ class Options(unittest.TestCase):
                     o = vars(run.parse_options(argv))
                     self.assertEqual(want, {k: o[k] for k in want})
             bad = [
-                (["--windows"], "--windows needs a value"),
+                (["--rounds"], "--rounds needs a value"),
+                (["--windows", "2"], "unknown option --windows"),
+                (["--window"], "--window needs a value"),
+                (["--window", "0.4"], "--window takes seconds from 0.5 to 60, not '0.4'"),
+                (["--window", "61"], "--window takes seconds from 0.5 to 60, not '61'"),
+                (["--window", "nan"], "--window takes seconds from 0.5 to 60, not 'nan'"),
+                (["--window", "five"], "--window takes seconds from 0.5 to 60, not 'five'"),
                 (["--out"], "--out needs a value"),
                 (["--built"], "--built needs a value"),
                 (["--renderer"], "--renderer needs a value"),
                 (["--cases", "--sweep-only"], "--cases takes a whole number"),
-                (["--windows", "0"], "--windows takes a whole number"),
+                (["--rounds", "0"], "--rounds takes a whole number"),
                 (["--startups", "two"], "--startups takes a whole number"),
                 (["--renderer", "radeonsi"], "--renderer takes llvmpipe, softpipe or zink"),
                 (["--built", os.path.join(d, "none")], "--built: no directory"),
@@ -285,13 +293,13 @@ class Options(unittest.TestCase):
         done = subprocess.run([sys.executable, os.path.join(TOP, "bench", "run"), "--help"], stdout=subprocess.PIPE,
                               text=True)
         self.assertEqual(0, done.returncode)
-        for option in ["--windows N", "--startups N", "--renderer NAME", "--cases N", "--sweep-only", "--pace N",
+        for option in ["--rounds N", "--window S", "--startups N", "--renderer NAME", "--cases N", "--sweep-only", "--pace N",
                        "--built DIR", "--out DIR"]:
             self.assertIn(option, done.stdout)
-        done = subprocess.run([sys.executable, os.path.join(TOP, "bench", "run"), "--windows"],
+        done = subprocess.run([sys.executable, os.path.join(TOP, "bench", "run"), "--rounds"],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.assertEqual(2, done.returncode)
-        self.assertIn("--windows needs a value", done.stderr)
+        self.assertIn("--rounds needs a value", done.stderr)
 
     def test_an_inherited_pace_is_refused(self):
         # Refused before anything is built or started: with nothing to
@@ -356,6 +364,56 @@ class ReportColumns(unittest.TestCase):
                  ("V-6", "wireframe", "off", "immediate"): [1.0], ("V-6", "reflection", "off", "lists"): [1.0]}
         self.assertEqual([("shaded", "off"), ("wireframe", "off"), ("reflection", "off"), ("shaded", "on")],
                          report.ratio_columns(cases))
+
+
+def windows_rows(lines):
+    """windows.csv rows of "PROGRAM CASE FRAMES FPS" lines, CASE as engine/style/block/mode or -."""
+    rows = []
+    for line in lines:
+        program, case, frames, fps = line.split()
+        engine, style, block, mode = case.split("/") if case != "-" else ("", "", "", "")
+        rows.append(dict(program=program, engine=engine, style=style, block=block, mode=mode, frames=frames,
+                         fps=fps))
+    return rows
+
+
+class Warnings(unittest.TestCase):
+    """The report's warnings on made-up windows: the ceiling may move by a
+    tenth, a case's rounds spread (max - min over the median) by a tenth
+    plus two frames of its fewest-frame window."""
+    CEILING = ["ceiling-before - 1000 2000", "ceiling-before - 1000 2000", "ceiling-after - 1000 %s",
+               "ceiling-after - 1000 %s"]
+
+    def test_a_quiet_run_has_none(self):
+        # 2000 to 1800 and 2200: a tenth exactly, either way.
+        for after in ["1800", "2200", "2000"]:
+            rows = windows_rows([line % after if "%" in line else line for line in self.CEILING]
+                                + ["demo V-6/shaded/off/immediate 100 100", "demo V-6/shaded/off/immediate 100 112"])
+            self.assertEqual([], report.warnings(rows), after)
+
+    def test_the_ceiling_moved(self):
+        rows = windows_rows([line % "1780" if "%" in line else line for line in self.CEILING])
+        self.assertEqual(["Warning: the ceiling moved from 2000.0 FPS before the cases to 1780.0 after them (-11 %, "
+                          "more than a tenth): the machine's speed changed during the run, so its cases cannot be "
+                          "compared with one another. Close other programs and run again."], report.warnings(rows))
+        rows = windows_rows([line % "2300" if "%" in line else line for line in self.CEILING])
+        self.assertIn("(+15 %, more than a tenth)", report.warnings(rows)[0])
+
+    def test_rounds_that_spread(self):
+        rows = windows_rows([
+            # 100 frames: a limit of 12 %; 90, 100, 113 spread 23 %
+            "demo V-6/shaded/off/immediate 100 100", "demo V-6/shaded/off/immediate 90 90",
+            "demo V-6/shaded/off/immediate 113 113",
+            # 40 frames: a limit of 15 %; 40 and 45 spread 11.8 %
+            "demo V-6/wireframe/off/lists 40 40", "demo V-6/wireframe/off/lists 45 45",
+            # 50 frames: a limit of 14 %; 50 and 60 spread 18 %
+            "demo Boxer-6/shaded/on/immediate 50 50", "demo Boxer-6/shaded/on/immediate 60 60",
+            # one round: no spread
+            "demo Inline-4/reflection/off/lists 10 10"])
+        self.assertEqual(["Warning: the rounds of 2 cases spread more than their limit: V-6 shaded (immediate) 23 % "
+                          "(limit 12 %); Boxer-6 shaded + block (immediate) 18 % (limit 14 %). Something else took "
+                          "the CPUs during the run, so these cases cannot be compared. Close other programs and run "
+                          "again."], report.warnings(rows))
 
 
 if __name__ == "__main__":

@@ -34,9 +34,19 @@ stand_in() {
 }
 
 # Another system whose dpkg keeps nothing, with everything each task
-# needs (this machine's programs and files).
+# needs (this machine's programs and files). A task whose packages this
+# machine lacks (the benchmarks' on a machine that only tests) has not all
+# it needs here: deps.sh asked as a user, with this machine's own dpkg,
+# says so and installs nothing.
 stand_in "$work/other" dpkg-query 'echo "dpkg-query: no packages found matching $*" >&2; exit 1'
+stand_in "$work/user" id '[ "$1" = -u ] && echo 1000'
 for task in run test bench validate windows; do
+  run "here-$task" "$work/user:$PATH" "$task"
+  if [ "$STATUS" -ne 0 ]; then
+    echo "note this machine lacks packages of $task, so it cannot stand for a system with all that $task needs:" \
+      "$(grep -A1 '^Missing packages' "$work/here-$task.err" | tail -n 1)"
+    continue
+  fi
   run "other-$task" "$work/other:$PATH" "$task"
   if [ "$STATUS" -ne 0 ] || [ -s "$work/other-$task.out" ] || [ -s "$work/other-$task.err" ]; then
     fail "another system with all that $task needs: status $STATUS, not 0 and silent:" \

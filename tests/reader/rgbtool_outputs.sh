@@ -13,32 +13,24 @@ set -u
 source "$(dirname "$0")/../../scripts/drive.sh"
 # shellcheck source=../../scripts/python.sh
 source "$(dirname "$0")/../../scripts/python.sh"
+# The checks and the end (ok, fail, skip_script, finish).
+# shellcheck source=../support/checks.sh
+source "$(dirname "$0")/../support/checks.sh"
 tool=$(realpath "$1")
 fixtures=$(realpath "$2")
 case_name=$3
 work=$(mktemp -d)
 reader_pid=""
+# shellcheck disable=SC2317  # run by the trap
 cleanup() {
   end_child "$reader_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-SKIP_STATUS=77
 DEADLINE_SECONDS=30
 
 image=$fixtures/im-rgb-rle.rgb
 picture=$fixtures/im-rgb-rle.expect.ppm
-
-fail() {
-  echo "FAIL $case_name: $*"
-  failures=$((failures + 1))
-}
-
-skip() {
-  echo "SKIP $case_name: $*"
-  exit "$SKIP_STATUS"
-}
 
 # run DESCRIPTION COMMAND...: the command must end with status 0.
 run() {
@@ -192,7 +184,7 @@ fifo)
   ;;
 socket)
   # A stream socket with a listener that writes what it takes to a file.
-  [ -x "$PYTHON" ] || skip "no $PYTHON to listen on a socket"
+  [ -x "$PYTHON" ] || skip_script "no $PYTHON to listen on a socket"
   "$PYTHON" - "$work/sock" "$work/got.pam" "$work/listening" <<'EOF' &
 import socket, sys
 path, out, ready = sys.argv[1:4]
@@ -210,7 +202,7 @@ with open(out, "wb") as f:
         f.write(piece)
 EOF
   reader_pid=$!
-  poll_until "$DEADLINE_SECONDS" test -e "$work/listening" || skip "the listener did not start"
+  poll_until "$DEADLINE_SECONDS" test -e "$work/listening" || skip_script "the listener did not start"
   run "decode into a socket" "$tool" decode "$image" "$work/sock"
   check_kind "$work/sock" "socket"
   reader_done && decoded_is "$work/got.pam"
@@ -218,9 +210,9 @@ EOF
 device)
   # A node of its own with the numbers of the null device, never the
   # machine's: written into, and still that node afterwards.
-  [ "$(id -u)" -eq 0 ] || skip "making a device node needs root"
-  mknod "$work/null" c 1 3 2>/dev/null || skip "mknod refused"
-  { printf 'x' >"$work/null"; } 2>/dev/null || skip "device nodes cannot be opened in $(dirname "$work")"
+  [ "$(id -u)" -eq 0 ] || skip_script "making a device node needs root"
+  mknod "$work/null" c 1 3 2>/dev/null || skip_script "mknod refused"
+  { printf 'x' >"$work/null"; } 2>/dev/null || skip_script "device nodes cannot be opened in $(dirname "$work")"
   run "decode into a character device" "$tool" decode "$image" "$work/null"
   check_kind "$work/null" "character special file"
   [ "$(stat -c '%t %T' "$work/null" 2>/dev/null)" = "1 3" ] || fail "the node's numbers changed"
@@ -236,8 +228,4 @@ device)
 esac
 
 no_leftovers
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "$case_name: all checks passed"
+finish

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "glurecord.h"
+#include "rawimage.h"
 
 namespace {
 
@@ -32,11 +33,12 @@ struct Glu {
     decltype(&gluQuadricCallback) QuadricCallback;
     decltype(&gluCylinder) Cylinder;
     decltype(&gluDisk) Disk;
+    decltype(&gluBuild2DMipmaps) Build2DMipmaps;
 };
 
 const Glu Ours = {
     gluNewQuadric, gluDeleteQuadric, gluQuadricNormals, gluQuadricOrientation, gluQuadricTexture,
-    gluQuadricCallback, gluCylinder, gluDisk,
+    gluQuadricCallback, gluCylinder, gluDisk, gluBuild2DMipmaps,
 };
 Glu System;
 std::string Unavailable;  // why the tests cannot run, if they cannot
@@ -64,6 +66,7 @@ bool LoadSystemGlu()
     System.QuadricCallback = (decltype(System.QuadricCallback))SystemCall(library, "gluQuadricCallback");
     System.Cylinder = (decltype(System.Cylinder))SystemCall(library, "gluCylinder");
     System.Disk = (decltype(System.Disk))SystemCall(library, "gluDisk");
+    System.Build2DMipmaps = (decltype(System.Build2DMipmaps))SystemCall(library, "gluBuild2DMipmaps");
     return Unavailable.empty();
 }
 
@@ -409,6 +412,354 @@ TEST_F(GluStack, BadQuadricEnumsReportInvalidEnumAndChangeNothing)
             EXPECT_TRUE(Same(calls[1][i], calls[0][i])) << which << ", call " << i << ": " << Describe(calls[1][i])
                                                         << ", libGLU " << Describe(calls[0][i]);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Mipmaps
+
+struct Level {
+    GLint width = 0, height = 0;
+    std::vector<GLubyte> texels;
+};
+
+struct Chain {
+    GLint result;
+    std::vector<Level> levels;
+};
+
+// Bytes that look like a picture's noise: every rounding shows in them.
+// libGLU reads a little past the end of some pictures it scales (memcheck
+// sees it), with no weight on what it finds there; some bytes more keep that
+// read inside the test's own memory.
+std::vector<GLubyte> Noise(size_t bytes, uint32_t seed)
+{
+    std::vector<GLubyte> v(bytes + 64);
+    for (GLubyte& b : v) {
+        seed = seed * 1664525u + 1013904223u;
+        b = (GLubyte)(seed >> 24);
+    }
+    return v;
+}
+
+// A row's bytes under an unpack alignment.
+size_t RowBytes(GLsizei width, int components, GLint alignment)
+{
+    return ((size_t)width * components + alignment - 1) / alignment * alignment;
+}
+
+int Components(GLenum format)
+{
+    switch (format) {
+    case GL_RGBA:
+        return 4;
+    case GL_RGB:
+        return 3;
+    case GL_LUMINANCE_ALPHA:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+// Builds a chain with glu into a texture of its own and reads every level
+// back, tightly packed, in the format it was given in.
+Chain BuildChain(const Glu& glu, GLsizei width, GLsizei height, GLenum format, const GLubyte* data,
+                 GLint unpackAlignment = 4)
+{
+    Chain chain;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+    chain.result = glu.Build2DMipmaps(GL_TEXTURE_2D, (GLint)format, width, height, format, GL_UNSIGNED_BYTE, data);
+    GLint left = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &left);
+    EXPECT_EQ(left, unpackAlignment) << "the unpack alignment is not left as it was";
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    GLint alignment = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (GLint n = 0;; n++) {
+        Level level;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, n, GL_TEXTURE_WIDTH, &level.width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, n, GL_TEXTURE_HEIGHT, &level.height);
+        if (level.width == 0 || level.height == 0)
+            break;
+        level.texels.resize((size_t)level.width * level.height * Components(format));
+        glGetTexImage(GL_TEXTURE_2D, n, format, GL_UNSIGNED_BYTE, level.texels.data());
+        chain.levels.push_back(level);
+        // past the largest texture's last level, the GL asks for none
+        if (level.width == 1 && level.height == 1)
+            break;
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    glDeleteTextures(1, &texture);
+    return chain;
+}
+
+struct Difference {
+    size_t bytes = 0;  // how many differ
+    int largest = 0;   // by how much at most
+};
+
+// Our chain against libGLU's: the same levels, then their bytes.
+Difference Compare(const Chain& got, const Chain& want, const std::string& name)
+{
+    Difference d;
+    EXPECT_EQ(got.result, want.result) << name;
+    EXPECT_EQ(got.levels.size(), want.levels.size()) << name;
+    for (size_t n = 0; n < got.levels.size() && n < want.levels.size(); n++) {
+        const Level& g = got.levels[n];
+        const Level& w = want.levels[n];
+        EXPECT_EQ(g.width, w.width) << name << ", level " << n;
+        EXPECT_EQ(g.height, w.height) << name << ", level " << n;
+        if (g.texels.size() != w.texels.size())
+            continue;
+        for (size_t i = 0; i < g.texels.size(); i++)
+            if (g.texels[i] != w.texels[i]) {
+                d.bytes++;
+                d.largest = std::max(d.largest, abs(g.texels[i] - w.texels[i]));
+            }
+    }
+    return d;
+}
+
+struct ImageCase {
+    const char* name;
+    GLsizei width, height;
+    GLenum format;
+    GLint alignment;
+};
+
+// Powers of two: every byte of every level as libGLU's. libGLU gets levels
+// wrong whose rows the unpack alignment pads: columns one texel wide under
+// alignment 4 (it averages the padding in), any level under alignment 8;
+// those are compared unpadded here, and padded in the tests after.
+const ImageCase PowerOfTwoCases[] = {
+    { "1x1", 1, 1, GL_RGB, 4 },
+    { "2x2", 2, 2, GL_LUMINANCE, 4 },
+    { "8x4 RGB", 8, 4, GL_RGB, 4 },
+    { "4x8 RGBA", 4, 8, GL_RGBA, 4 },
+    { "1x16", 1, 16, GL_LUMINANCE, 1 },
+    { "16x1", 16, 1, GL_ALPHA, 4 },
+    { "64x2", 64, 2, GL_LUMINANCE_ALPHA, 4 },
+    { "2x64", 2, 64, GL_RGB, 1 },
+    { "256x256 RGB", 256, 256, GL_RGB, 4 },
+    { "128x32 RGBA", 128, 32, GL_RGBA, 4 },
+};
+
+TEST_F(GluStack, PowerOfTwoMipmapsAreLibGlusToTheByte)
+{
+    for (const ImageCase& c : PowerOfTwoCases) {
+        std::vector<GLubyte> image =
+            Noise(RowBytes(c.width, Components(c.format), c.alignment) * c.height, 7u * c.width + c.height);
+        Chain want = BuildChain(System, c.width, c.height, c.format, image.data(), c.alignment);
+        Chain got = BuildChain(Ours, c.width, c.height, c.format, image.data(), c.alignment);
+        EXPECT_EQ(want.result, 0) << c.name;
+        Difference d = Compare(got, want, c.name);
+        EXPECT_EQ(d.bytes, 0u) << c.name << ": by up to " << d.largest;
+    }
+}
+
+// A column with padded rows, worked by hand: each level halves the one
+// above, the padding read past.
+TEST_F(GluStack, PaddedColumnsHalveTheirTexels)
+{
+    const GLubyte column[] = { 10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 41, 0, 0, 0 };
+    Chain got = BuildChain(Ours, 1, 4, GL_LUMINANCE, column, 4);
+    ASSERT_EQ(got.result, 0);
+    ASSERT_EQ(got.levels.size(), 3u);
+    EXPECT_EQ(got.levels[0].texels, (std::vector<GLubyte>{ 10, 20, 30, 41 }));
+    EXPECT_EQ(got.levels[1].texels, (std::vector<GLubyte>{ 15, 35 }));  // (30 + 41) / 2 truncated
+    EXPECT_EQ(got.levels[2].texels, (std::vector<GLubyte>{ 25 }));
+}
+
+// The demo's own reflection image, as the program reads it.
+TEST_F(GluStack, ReflectionImageMipmapsAreLibGlusToTheByte)
+{
+    RGBImage* image = ReadRGBFile(REFLECT_IMAGE);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->components, 3);
+    Chain want = BuildChain(System, image->width, image->height, GL_RGB, image->data);
+    Chain got = BuildChain(Ours, image->width, image->height, GL_RGB, image->data);
+    free(image->data);
+    free(image);
+    EXPECT_EQ(want.result, 0);
+    EXPECT_EQ(want.levels.size(), 9u);  // 256 x 256 down to 1 x 1
+    Difference d = Compare(got, want, "reflection image");
+    EXPECT_EQ(d.bytes, 0u) << "by up to " << d.largest;
+}
+
+// The caller's unpack state changes only where the image's pixels are
+// read from, and is left as it was: each layout of one picture gives the
+// chain libGLU builds from it packed.
+TEST_F(GluStack, UnpackStateOnlyChangesWhereThePixelsAreRead)
+{
+    const GLsizei w = 8, h = 8;
+    std::vector<GLubyte> pixels = Noise((size_t)w * h * 3, 99u);
+    Chain want = BuildChain(System, w, h, GL_RGB, pixels.data(), 1);
+    ASSERT_EQ(want.result, 0);
+
+    struct Layout {
+        const char* name;
+        GLint alignment, rowLength, skipRows, skipPixels;
+    };
+    const Layout layouts[] = {
+        { "rows of 32 bytes", 8, 0, 0, 0 },
+        { "rows of 11 pixels, 2 rows and 1 pixel skipped", 4, 11, 2, 1 },
+        { "rows of 9 pixels, 1 row skipped, alignment 1", 1, 9, 1, 0 },
+    };
+    for (const Layout& l : layouts) {
+        GLsizei row = l.rowLength > 0 ? l.rowLength : w;
+        size_t stride = RowBytes(row, 3, l.alignment);
+        std::vector<GLubyte> image(stride * (h + l.skipRows) + 16, 0xa5);
+        for (GLsizei y = 0; y < h; y++)
+            memcpy(&image[(y + l.skipRows) * stride + (size_t)l.skipPixels * 3], &pixels[(size_t)y * w * 3],
+                   (size_t)w * 3);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, l.rowLength);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, l.skipRows);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, l.skipPixels);
+        Chain got = BuildChain(Ours, w, h, GL_RGB, image.data(), l.alignment);
+        GLint left[3] = { -1, -1, -1 };
+        glGetIntegerv(GL_UNPACK_ROW_LENGTH, &left[0]);
+        glGetIntegerv(GL_UNPACK_SKIP_ROWS, &left[1]);
+        glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &left[2]);
+        EXPECT_EQ(left[0], l.rowLength) << l.name;
+        EXPECT_EQ(left[1], l.skipRows) << l.name;
+        EXPECT_EQ(left[2], l.skipPixels) << l.name;
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        Difference d = Compare(got, want, l.name);
+        EXPECT_EQ(d.bytes, 0u) << l.name << ": by up to " << d.largest;
+    }
+}
+
+// Other sizes are scaled to the nearest power of two first (the larger of
+// two as near) with a box filter, either way; every byte as libGLU's.
+const ImageCase ScaledCases[] = {
+    { "3x5 to 4x4", 3, 5, GL_RGB, 4 },
+    { "5x3 to 4x4", 5, 3, GL_RGB, 4 },
+    { "5x5 to 4x4", 5, 5, GL_LUMINANCE, 4 },
+    { "6x6 to 8x8", 6, 6, GL_RGBA, 4 },
+    { "7x7 to 8x8", 7, 7, GL_LUMINANCE, 4 },
+    { "12x12 to 16x16", 12, 12, GL_RGB, 4 },
+    { "2x3 to 2x4", 2, 3, GL_RGBA, 4 },  // RGBA: its 1x2 level has no padded rows
+    { "23x46 to 16x32", 23, 46, GL_LUMINANCE_ALPHA, 4 },
+    { "100x100 to 128x128", 100, 100, GL_RGB, 4 },
+    { "300x200 to 256x256", 300, 200, GL_RGB, 4 },
+    { "640x480 to 512x512", 640, 480, GL_RGBA, 4 },
+};
+
+TEST_F(GluStack, ScaledMipmapsAreLibGlusToTheByte)
+{
+    for (const ImageCase& c : ScaledCases) {
+        std::vector<GLubyte> image =
+            Noise(RowBytes(c.width, Components(c.format), c.alignment) * c.height, 5u * c.width + c.height);
+        Chain want = BuildChain(System, c.width, c.height, c.format, image.data(), c.alignment);
+        Chain got = BuildChain(Ours, c.width, c.height, c.format, image.data(), c.alignment);
+        EXPECT_EQ(want.result, 0) << c.name;
+        Difference d = Compare(got, want, c.name);
+        EXPECT_EQ(d.bytes, 0u) << c.name << ": by up to " << d.largest;
+    }
+}
+
+// libGLU scales a picture whose height stays as it is into its first row
+// alone, the others left zero (one row: all zero); ours, worked by hand:
+// box filters of 3 texels onto 4, each of a quarter less than a texel.
+TEST_F(GluStack, ScaledRowsKeepTheirTexels)
+{
+    const GLubyte picture[] = { 0, 90, 180, 0, 30, 60, 90, 0 };  // rows of 4 bytes, the last padding
+    Chain got = BuildChain(Ours, 3, 2, GL_LUMINANCE, picture, 4);
+    ASSERT_EQ(got.result, 0);
+    ASSERT_EQ(got.levels.size(), 3u);
+    EXPECT_EQ(got.levels[0].texels, (std::vector<GLubyte>{ 0, 60, 120, 180, 30, 50, 70, 90 }));
+    EXPECT_EQ(got.levels[1].texels, (std::vector<GLubyte>{ 35, 115 }));  // (0 + 60 + 30 + 50 + 2) / 4, ...
+    EXPECT_EQ(got.levels[2].texels, (std::vector<GLubyte>{ 75 }));
+}
+
+// A picture larger than the GL takes is brought to its nearest power of
+// two and then halved until it fits, both sides at once, as libGLU does.
+TEST_F(GluStack, PicturesLargerThanTheGlTakesAreHalvedToFit)
+{
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    ASSERT_GT(most, 0);
+    const struct {
+        GLsizei width, height;
+    } sizes[] = { { 2 * most, 2 }, { 2 * most + 3, 3 } };
+    for (const auto& size : sizes) {
+        std::vector<GLubyte> image = Noise(RowBytes(size.width, 1, 4) * size.height, 3u);
+        Chain want = BuildChain(System, size.width, size.height, GL_LUMINANCE, image.data());
+        Chain got = BuildChain(Ours, size.width, size.height, GL_LUMINANCE, image.data());
+        ASSERT_EQ(want.result, 0) << size.width << "x" << size.height;
+        ASSERT_FALSE(want.levels.empty());
+        EXPECT_EQ(want.levels[0].width, most);
+        Difference d = Compare(got, want, std::to_string(size.width) + "x" + std::to_string(size.height));
+        EXPECT_EQ(d.bytes, 0u) << size.width << "x" << size.height << ": by up to " << d.largest;
+    }
+}
+
+// Arguments GLU 1.3 refuses, and what it returns: a bad format or type is
+// named before a bad size, as libGLU names it. Nothing is loaded.
+struct RefusedImage {
+    const char* name;
+    GLsizei width, height;
+    GLenum format, type;
+    GLint error;
+};
+
+const RefusedImage RefusedImages[] = {
+    { "no width", 0, 4, GL_RGB, GL_UNSIGNED_BYTE, GLU_INVALID_VALUE },
+    { "no height", 4, 0, GL_RGB, GL_UNSIGNED_BYTE, GLU_INVALID_VALUE },
+    { "negative width", -1, 4, GL_RGBA, GL_UNSIGNED_BYTE, GLU_INVALID_VALUE },
+    { "bad format", 4, 4, 0x1234, GL_UNSIGNED_BYTE, GLU_INVALID_ENUM },
+    { "a type as format", 4, 4, GL_BITMAP, GL_UNSIGNED_BYTE, GLU_INVALID_ENUM },
+    { "bad type", 4, 4, GL_RGB, 0x1234, GLU_INVALID_ENUM },
+    { "a format as type", 4, 4, GL_RGB, GL_RGB, GLU_INVALID_ENUM },
+    { "bad format and no width", 0, 4, 0x1234, GL_UNSIGNED_BYTE, GLU_INVALID_ENUM },
+    { "bad type and no height", 4, 0, GL_RGB, 0x1234, GLU_INVALID_ENUM },
+};
+
+TEST_F(GluStack, RefusedMipmapsReturnGlusErrorAndLoadNothing)
+{
+    const GLubyte image[64] = { 0 };
+    for (const RefusedImage& c : RefusedImages) {
+        for (const Glu* glu : { (const Glu*)&System, &Ours }) {
+            const char* who = glu == &Ours ? "ours" : "libGLU";
+            GLuint texture = 0;
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            GLint result = glu->Build2DMipmaps(GL_TEXTURE_2D, GL_RGB, c.width, c.height, c.format, c.type, image);
+            GLint width = -1;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+            glDeleteTextures(1, &texture);
+            EXPECT_EQ(result, c.error) << c.name << ", " << who;
+            EXPECT_EQ(width, 0) << c.name << ", " << who;
+        }
+    }
+}
+
+// What this GLU does not build, where libGLU would: pixels of other types
+// than unsigned bytes, and colour indices. It says so, and loads nothing.
+TEST_F(GluStack, MipmapsOfUnbuiltKindsAreRefused)
+{
+    const GLubyte image[256] = { 0 };
+    const struct {
+        GLenum format, type;
+    } kinds[] = { { GL_RGB, GL_FLOAT }, { GL_RGBA, GL_UNSIGNED_SHORT }, { GL_COLOR_INDEX, GL_UNSIGNED_BYTE } };
+    for (const auto& k : kinds) {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        EXPECT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB, 4, 4, k.format, k.type, image), GLU_INVALID_ENUM)
+            << k.format << ", " << k.type;
+        GLint width = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glDeleteTextures(1, &texture);
+        EXPECT_EQ(width, 0);
+    }
+    EXPECT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB, 4, 4, GL_RGB, GL_UNSIGNED_BYTE, nullptr), GLU_INVALID_VALUE);
 }
 
 }  // namespace

@@ -166,9 +166,19 @@ def demo(url):
         # The right button's menu, the README's entries; its style entry does what m does.
         x, y, width, height = canvas_box(page)
         centre = (x + width / 2, y + height / 2)
-        page.mouse("mouseMoved", *centre)
-        page.mouse("mousePressed", *centre, button="right", buttons=2)
-        page.mouse("mouseReleased", *centre, button="right", buttons=0)
+
+        def open_menu():
+            page.mouse("mouseMoved", *centre)
+            page.mouse("mousePressed", *centre, button="right", buttons=2)
+            page.mouse("mouseReleased", *centre, button="right", buttons=0)
+
+        # Esc with the menu open closes the menu and leaves the demo running.
+        open_menu()
+        page.wait_for("document.querySelector('.glut-menu') !== null", timeout=10, what="the menu on the right button")
+        page.key("Escape")
+        page.wait_for("document.querySelector('.glut-menu') === null", timeout=10, what="Esc closing the menu")
+        check(not page.evaluate("Module.ended || null"), "Esc in the menu does not end the demo")
+        open_menu()
         entries = page.wait_for("Array.from(document.querySelectorAll('.glut-menu-entry')).map(e => e.textContent)",
                                 timeout=10, what="the menu on the right button")
         check(entries == MENU_ENTRIES, f"the menu's entries: {entries}")

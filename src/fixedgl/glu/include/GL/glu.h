@@ -41,6 +41,8 @@ void GLAPIENTRY gluQuadricCallback(GLUquadric* quad, GLenum which, _GLUfuncptr c
 void GLAPIENTRY gluCylinder(GLUquadric* quad, GLdouble base, GLdouble top, GLdouble height, GLint slices, GLint stacks);
 void GLAPIENTRY gluDisk(GLUquadric* quad, GLdouble inner, GLdouble outer, GLint slices, GLint loops);
 
+// Pixels of GL_UNSIGNED_BYTE, in the formats of 1 to 4 colour components;
+// other types and formats GL takes return GLU_INVALID_ENUM.
 GLint GLAPIENTRY gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height,
                                    GLenum format, GLenum type, const void* data);
 
