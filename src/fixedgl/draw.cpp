@@ -46,7 +46,23 @@ struct Program {
     unsigned Serial;  // State.Serial when its uniforms were last set
     GLint Mvp, Modelview, Normal, TexMatrix, Scene, Shininess, Viewport, LineWidth, Sampler, FlatColour;
     GLint LightAmbient, LightDiffuse, LightSpecular, LightPosition, LightSpotDirection, LightSpot, LightAttenuation;
+    // The values last handed to each uniform: one the same as before is
+    // not handed again (a list's parts change the matrices, seldom the rest).
+    struct {
+        float Mvp[16], Modelview[16], Normal[9], TexMatrix[16], Viewport[2], LineWidth[1], Scene[4], Shininess[1];
+        float Ambient[MaxLights][4], Diffuse[MaxLights][4], Specular[MaxLights][4], Position[MaxLights][4];
+        float Direction[MaxLights][3], Attenuation[MaxLights][3], Spot[MaxLights][2];
+    } Sent;
 };
+
+// Whether v differs from what was sent (n floats), which it then becomes.
+static bool Differs(float* sent, const float* v, int n)
+{
+    if (memcmp(sent, v, (size_t)n * sizeof(float)) == 0)
+        return false;
+    memcpy(sent, v, (size_t)n * sizeof(float));
+    return true;
+}
 
 const int MaxPrograms = 64;
 static Program Programs[MaxPrograms];
@@ -376,6 +392,10 @@ static int FindProgram(unsigned key)
     p.Key = key;
     p.Name = name;
     p.Serial = State.Serial - 1;
+    memset(&p.Sent, 0xff, sizeof p.Sent);  // NaNs: nothing sent equals them
+    Es.UseProgram(name);
+    Es.Uniform1i(Es.GetUniformLocation(name, "uSampler"), 0);
+    CurrentProgram = -2;
     p.Mvp = Es.GetUniformLocation(name, "uMvp");
     p.Modelview = Es.GetUniformLocation(name, "uModelview");
     p.Normal = Es.GetUniformLocation(name, "uNormal");
@@ -423,17 +443,30 @@ static unsigned ProgramKey(unsigned kind)
 static void SetUniforms(Program& p)
 {
     const Matrix& modelview = CurrentMatrix(StackModelview);
-    Matrix mvp;
-    MatrixMultiply(&mvp, CurrentMatrix(StackProjection), modelview);
-    Es.UniformMatrix4fv(p.Mvp, 1, GL_FALSE, mvp.m);
-    Es.UniformMatrix4fv(p.Modelview, 1, GL_FALSE, modelview.m);
-    float normal[9];
-    NormalMatrix(modelview, normal);
-    Es.UniformMatrix3fv(p.Normal, 1, GL_FALSE, normal);
-    Es.UniformMatrix4fv(p.TexMatrix, 1, GL_FALSE, CurrentMatrix(StackTexture).m);
-    Es.Uniform2f(p.Viewport, (float)State.Viewport[2] * 0.5f, (float)State.Viewport[3] * 0.5f);
-    Es.Uniform1f(p.LineWidth, State.LineWidth);
-    Es.Uniform1i(p.Sampler, 0);
+    if (Differs(p.Sent.Modelview, modelview.m, 16)) {
+        Matrix mvp;
+        MatrixMultiply(&mvp, CurrentMatrix(StackProjection), modelview);
+        Es.UniformMatrix4fv(p.Modelview, 1, GL_FALSE, modelview.m);
+        if (Differs(p.Sent.Mvp, mvp.m, 16))
+            Es.UniformMatrix4fv(p.Mvp, 1, GL_FALSE, mvp.m);
+        float normal[9];
+        NormalMatrix(modelview, normal);
+        if (Differs(p.Sent.Normal, normal, 9))
+            Es.UniformMatrix3fv(p.Normal, 1, GL_FALSE, normal);
+    } else {
+        // The same modelview under another projection.
+        Matrix mvp;
+        MatrixMultiply(&mvp, CurrentMatrix(StackProjection), modelview);
+        if (Differs(p.Sent.Mvp, mvp.m, 16))
+            Es.UniformMatrix4fv(p.Mvp, 1, GL_FALSE, mvp.m);
+    }
+    if (Differs(p.Sent.TexMatrix, CurrentMatrix(StackTexture).m, 16))
+        Es.UniformMatrix4fv(p.TexMatrix, 1, GL_FALSE, CurrentMatrix(StackTexture).m);
+    const float viewport[2] = { (float)State.Viewport[2] * 0.5f, (float)State.Viewport[3] * 0.5f };
+    if (Differs(p.Sent.Viewport, viewport, 2))
+        Es.Uniform2f(p.Viewport, viewport[0], viewport[1]);
+    if (Differs(p.Sent.LineWidth, &State.LineWidth, 1))
+        Es.Uniform1f(p.LineWidth, State.LineWidth);
     if ((p.Key & KeyLit) == 0)
         return;
     // GL 1.1's lighting, the products of material and light worked here.
@@ -443,11 +476,18 @@ static void SetUniforms(Program& p)
     for (int c = 0; c < 3; c++)
         scene[c] = m.Emission[c] + m.Ambient[c] * l.ModelAmbient[c];
     scene[3] = m.Diffuse[3];
-    Es.Uniform4fv(p.Scene, 1, scene);
-    Es.Uniform1f(p.Shininess, m.Shininess);
+    if (Differs(p.Sent.Scene, scene, 4))
+        Es.Uniform4fv(p.Scene, 1, scene);
+    if (Differs(p.Sent.Shininess, &m.Shininess, 1))
+        Es.Uniform1f(p.Shininess, m.Shininess);
+    // The lights up to the last one enabled.
+    int lights = 0;
+    for (int i = 0; i < MaxLights; i++)
+        if ((p.Key >> (KeyLightShift + i)) & 1)
+            lights = i + 1;
     float ambient[MaxLights][4], diffuse[MaxLights][4], specular[MaxLights][4], position[MaxLights][4];
     float direction[MaxLights][3], attenuation[MaxLights][3], spot[MaxLights][2];
-    for (int i = 0; i < MaxLights; i++) {
+    for (int i = 0; i < lights; i++) {
         const Light& light = l.Lights[i];
         for (int c = 0; c < 4; c++) {
             ambient[i][c] = m.Ambient[c] * light.Ambient[c];
@@ -461,13 +501,22 @@ static void SetUniforms(Program& p)
         // A cutoff of 180 is no spot at all: -3 tells the shader so.
         spot[i][1] = light.SpotCutoff == 180.0f ? -3.0f : (float)cos(light.SpotCutoff * M_PI / 180.0);
     }
-    Es.Uniform4fv(p.LightAmbient, MaxLights, &ambient[0][0]);
-    Es.Uniform4fv(p.LightDiffuse, MaxLights, &diffuse[0][0]);
-    Es.Uniform4fv(p.LightSpecular, MaxLights, &specular[0][0]);
-    Es.Uniform4fv(p.LightPosition, MaxLights, &position[0][0]);
-    Es.Uniform3fv(p.LightSpotDirection, MaxLights, &direction[0][0]);
-    Es.Uniform3fv(p.LightAttenuation, MaxLights, &attenuation[0][0]);
-    Es.Uniform2fv(p.LightSpot, MaxLights, &spot[0][0]);
+    if (lights == 0)
+        return;
+    if (Differs(&p.Sent.Ambient[0][0], &ambient[0][0], lights * 4))
+        Es.Uniform4fv(p.LightAmbient, lights, &ambient[0][0]);
+    if (Differs(&p.Sent.Diffuse[0][0], &diffuse[0][0], lights * 4))
+        Es.Uniform4fv(p.LightDiffuse, lights, &diffuse[0][0]);
+    if (Differs(&p.Sent.Specular[0][0], &specular[0][0], lights * 4))
+        Es.Uniform4fv(p.LightSpecular, lights, &specular[0][0]);
+    if (Differs(&p.Sent.Position[0][0], &position[0][0], lights * 4))
+        Es.Uniform4fv(p.LightPosition, lights, &position[0][0]);
+    if (Differs(&p.Sent.Direction[0][0], &direction[0][0], lights * 3))
+        Es.Uniform3fv(p.LightSpotDirection, lights, &direction[0][0]);
+    if (Differs(&p.Sent.Attenuation[0][0], &attenuation[0][0], lights * 3))
+        Es.Uniform3fv(p.LightAttenuation, lights, &attenuation[0][0]);
+    if (Differs(&p.Sent.Spot[0][0], &spot[0][0], lights * 2))
+        Es.Uniform2fv(p.LightSpot, lights, &spot[0][0]);
 }
 
 // A colour the same at every vertex of an unlit draw is handed to the
