@@ -26,6 +26,13 @@
 // depth writes), CALL_LISTS its glCallList calls, and TEXT is what it
 // drew with glutBitmapCharacter: the information line.
 //
+// The file named by GLWATCH_HEAP holds one line, "BYTES": what the C
+// library's allocator had handed out and not had back (its heap's and its
+// own mappings' bytes in use) when the last frame was swapped. Resident
+// memory also moves with how the heap's holes fall, by megabytes over a
+// soak of window sizes; these bytes move only with what is live, so a
+// leak of a few kilobytes a frame stands out of them within a minute.
+//
 // GLWATCH_PACE=N holds the demo to at most N frames a second: each swap of
 // its window returns no sooner than 1/N s after the one before returned,
 // sleeping on the clock, after the frame is out and counted. A test that
@@ -42,6 +49,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -85,10 +93,11 @@ static struct {
     char text[128];
     size_t textLength;
     int frameFd;  // -1: no frame line wanted
+    int heapFd;   // -1: no heap line wanted
     char frameLine[192];
     long long pacePeriod;         // ns between two swaps' returns; 0: no pace
     struct timespec paceRelease;  // when the next swap may return
-} Watch = { .swapsFd = -1, .frameFd = -1 };
+} Watch = { .swapsFd = -1, .frameFd = -1, .heapFd = -1 };
 
 static void* Next(const char* name)
 {
@@ -291,6 +300,20 @@ static void WriteFrame(void)
     WriteOver(&Watch.frameFd, line, n, (int)sizeof line);
 }
 
+// The heap line. mallinfo2 walks each arena's free chunks under its
+// lock: some 50 microseconds a frame in the demo, so only when asked.
+static void WriteHeap(void)
+{
+    if (Watch.heapFd < 0)
+        return;
+    struct mallinfo2 m = mallinfo2();
+    char line[32];
+    int n = snprintf(line, sizeof line, "%zu", m.uordblks + m.hblkhd);
+    if (n < 0 || n > 30)
+        return;
+    WriteOver(&Watch.heapFd, line, n, (int)sizeof line);
+}
+
 static long long Nanoseconds(struct timespec t)
 {
     return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
@@ -339,6 +362,7 @@ void glXSwapBuffers(Display* dpy, GLXDrawable drawable)
     long calledLists = Watch.callLists;  // WriteFrame starts the next frame's count
     WriteLive();
     WriteFrame();
+    WriteHeap();
     // A switch-off deletes every list in one command, before the next frame.
     // A frame that replays lists had a switch-on come before it, whose new
     // lists were not left behind; one drawn without lists must have none.
@@ -411,6 +435,9 @@ __attribute__((constructor)) static void Loaded(void)
     path = getenv("GLWATCH_FRAME");
     if (path != NULL && *path != '\0')
         Watch.frameFd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    path = getenv("GLWATCH_HEAP");
+    if (path != NULL && *path != '\0')
+        Watch.heapFd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
 __attribute__((destructor)) static void Report(void)

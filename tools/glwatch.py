@@ -5,6 +5,8 @@ GLWATCH_SWAPS, one live line rewritten in place: "SWAPS EVENTS
 EVENTS_AT_SWAP WIDTH HEIGHT" (read_live).
 GLWATCH_FRAME, one line rewritten when it changes: "EVENTS_AT_SWAP
 LIGHTING TEXGEN LINES DEPTH_OFF CALL_LISTS|TEXT" (read_frame).
+GLWATCH_HEAP, one line rewritten at each swap: "BYTES", the allocator's
+bytes in use (read_heap).
 
 The live lines are padded with spaces to a fixed length and written over
 the one before, so a read may meet a line half written: they are read
@@ -87,6 +89,14 @@ def read_frame(path) -> Optional[Frame]:
     return parse_frame(_read_settled(path))
 
 
+def read_heap(path) -> Optional[int]:
+    line = _read_settled(path)
+    try:
+        return int(line) if line is not None else None
+    except ValueError:
+        return None
+
+
 def read_report(path):
     """The report's figures, name to integer; a line that is not "name integer" is left out."""
     figures = {}
@@ -103,12 +113,15 @@ def read_report(path):
 
 def main(argv):
     """The shell's way in (scripts/drive.sh, tests/support/lib.sh): `live
-    FILE`, `frame FILE` and `report NAME FILE` print what the readers above
-    make of a file, so that ./run, the tests and the benchmark read
-    glwatch's files one way."""
+    FILE`, `frame FILE`, `heap FILE` and `report NAME FILE` print what the
+    readers above make of a file, so that ./run, the tests and the
+    benchmark read glwatch's files one way."""
     if len(argv) == 3 and argv[1] == "live":
         got = read_live(argv[2])
         print(" ".join(str(x) for x in (got or Live(0, 0, 0, 0, 0))))
+    elif len(argv) == 3 and argv[1] == "heap":
+        got = read_heap(argv[2])
+        print("" if got is None else got)
     elif len(argv) == 3 and argv[1] == "frame":
         got = read_frame(argv[2])
         if got is not None:
@@ -124,7 +137,7 @@ def main(argv):
         if argv[2] in figures:
             print(figures[argv[2]])
     else:
-        print("usage: glwatch.py live FILE | frame FILE | report NAME FILE", file=sys.stderr)
+        print("usage: glwatch.py live FILE | frame FILE | heap FILE | report NAME FILE", file=sys.stderr)
         return 2
     return 0
 

@@ -73,8 +73,9 @@ class Browser:
         self._reader.start()
         self.session = None
         try:
-            target = self._page_target()
-            attached = self.send("Target.attachToTarget", {"targetId": target, "flatten": True}, session=False)
+            self._target = self._page_target()
+            attached = self.send("Target.attachToTarget", {"targetId": self._target, "flatten": True},
+                                 session=False)
             self.session = attached["sessionId"]
             self.send("Page.enable")
             self.send("Runtime.enable")
@@ -204,6 +205,16 @@ class Browser:
             y = start[1] + (end[1] - start[1]) * i / steps
             self.mouse("mouseMoved", x, y, button=button, buttons=bits)
         self.mouse("mouseReleased", *end, button=button, buttons=0)
+
+    def hide(self):
+        """Another tab in front, as a visitor switching tabs: the page is hidden."""
+        self._cover = self.send("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+        self.send("Target.activateTarget", {"targetId": self._cover}, session=False)
+
+    def show(self):
+        """The tab hide() opened closed again: the page is shown."""
+        self.send("Target.closeTarget", {"targetId": self._cover}, session=False)
+        self.send("Target.activateTarget", {"targetId": self._target}, session=False)
 
     def resize(self, width, height):
         self.send("Emulation.setDeviceMetricsOverride", {"width": width, "height": height, "deviceScaleFactor": 1,

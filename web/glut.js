@@ -449,6 +449,8 @@ var LibraryTavolinGLUT = {
   glutIdleFunc__deps: ['$GLUT'],
   glutIdleFunc: function(func) {
     GLUT.funcs.idle = func;
+    // Whether the program asks to be called without pause, for the page to read.
+    Module['glutIdle'] = !!func;
     GLUT.schedule();
   },
 

@@ -1,9 +1,11 @@
 """A small Marionette client: Firefox ESR driven as devtools.Browser drives Chromium.
 
-Firefox's headless mode gives a page WebGL only where it can reach a GL
-through a display (with none, WebGL creation fails with "tryNativeGL ()",
-FEATURE_FAILURE_WEBGL_EXHAUSTED_DRIVERS), so each Firefox gets a private
-Xvfb and draws with Mesa's GL through it, still headless. Marionette, the
+Headless, with no X server, Firefox gives a page WebGL on Mesa's llvmpipe
+through EGL's surfaceless platform, once told to: MOZ_WEBGL_FORCE_EGL=1
+(else it asks GLX, which needs a display: "tryNativeGL ()") and the pref
+webgl.force-enabled (its probe of the GPU, glxtest, needs a display too,
+and with none WebGL is blocked: "WebglAllowWindowsNativeGl:false restricts
+context creation", FEATURE_FAILURE_WEBGL_EXHAUSTED_DRIVERS). Marionette, the
 protocol Firefox speaks with --marionette, is length-prefixed JSON on a
 loopback port that Firefox picks and writes into its profile.
 """
@@ -33,16 +35,16 @@ class Firefox:
         self.root = tempfile.mkdtemp(prefix="web-test-firefox-")
         self.console = []  # Marionette gives no console; the page's panel serves instead
         self.exceptions = []
-        self.xvfb = None
         self.process = None
         self.sock = None
         self._id = 0
         try:
-            self._start_xvfb()
             profile = os.path.join(self.root, "profile")
             os.mkdir(profile)
             with open(os.path.join(profile, "user.js"), "w") as prefs:
-                for name, value in (("marionette.port", 0), ("browser.shell.checkDefaultBrowser", False),
+                for name, value in (("marionette.port", 0), ("webgl.force-enabled", True),
+                                    ("webgl.sanitize-unmasked-renderer", False),
+                                    ("browser.shell.checkDefaultBrowser", False),
                                     ("datareporting.policy.dataSubmissionEnabled", False),
                                     ("toolkit.telemetry.reportingpolicy.firstRun", False),
                                     ("browser.startup.homepage_override.mstone", "ignore"),
@@ -50,8 +52,9 @@ class Firefox:
                                     ("network.connectivity-service.enabled", False),
                                     ("extensions.update.enabled", False)):
                     prefs.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
-            env = dict(os.environ, DISPLAY=self.display, MOZ_CRASHREPORTER_DISABLE="1")
-            env.pop("WAYLAND_DISPLAY", None)
+            env = dict(os.environ, MOZ_WEBGL_FORCE_EGL="1", MOZ_CRASHREPORTER_DISABLE="1")
+            for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+                env.pop(name, None)  # the same GL whether the caller has a display or not
             self.log = open(os.path.join(self.root, "firefox.log"), "wb")
             self.process = subprocess.Popen([find_firefox(), "--headless", "--marionette", "--no-remote",
                                              "--profile", profile, f"--width={width}", f"--height={height}",
@@ -63,18 +66,6 @@ class Firefox:
         except BaseException:
             self.close()
             raise
-
-    def _start_xvfb(self):
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as stream:
-            number = stream.readline().strip()  # written once the server takes connections
-        if not number.isdigit():
-            raise BrowserError("Xvfb did not start")
-        self.display = f":{number}"
 
     def _connect(self, profile, timeout=60):
         deadline = time.monotonic() + timeout
@@ -190,6 +181,21 @@ class Firefox:
         self._actions([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
                         "actions": moves}])
 
+    def hide(self):
+        """Another tab in front, as a visitor switching tabs: the page is hidden."""
+        self._page = self.send("WebDriver:GetWindowHandle")
+        cover = self.send("WebDriver:NewWindow", {"type": "tab", "focus": True})
+        self._cover = cover["handle"] if isinstance(cover, dict) else cover
+        self.send("WebDriver:SwitchToWindow", {"handle": self._cover, "focus": True})
+        # Scripts run in the page again, which stays behind the other tab.
+        self.send("WebDriver:SwitchToWindow", {"handle": self._page, "focus": False})
+
+    def show(self):
+        """The tab hide() opened closed again: the page is shown."""
+        self.send("WebDriver:SwitchToWindow", {"handle": self._cover, "focus": True})
+        self.send("WebDriver:CloseWindow")
+        self.send("WebDriver:SwitchToWindow", {"handle": self._page, "focus": True})
+
     def resize(self, width, height):
         self.send("WebDriver:SetWindowRect", {"width": width, "height": height})
 
@@ -207,9 +213,6 @@ class Firefox:
                 self.process.kill()
                 self.process.wait()
             self.log.close()
-        if self.xvfb is not None:
-            self.xvfb.terminate()
-            self.xvfb.wait()
         if os.environ.get("WEB_TEST_KEEP"):
             print(f"kept {self.root}")
         else:

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Soak: random commands (keys and menu), drags and resizes at a high rate
-# against the real demo for SOAK_SECONDS (default 120). Afterwards its
-# resident memory has grown by no more than SOAK_RSS_GROWTH_KB (default
-# 12288) since the end of its first fifth, every display-list name it
+# against the real demo for SOAK_SECONDS (default 120). Afterwards, from
+# the end of its first fifth, the bytes its allocator has handed out and
+# not had back (glwatch's heap line) have grown by no more than
+# SOAK_HEAP_GROWTH_KB (default 2048) and its resident memory by no more
+# than SOAK_RSS_GROWTH_KB (default 12288), every display-list name it
 # was given had been deleted by the frame after each switch-off (glwatch
 # keeps count), it still answers a command, and Esc ends it with status 0.
-# SOAK_SEED repeats a run.
+# SOAK_SEED repeats a run. SOAK_PRELOAD=LIB is preloaded before glwatch:
+# the build's libsoakleaker.so (leaker.c) leaks LEAKER_BYTES_PER_FRAME
+# bytes a frame (default 4096), to see the bounds catch a leak.
 # Usage: soak.sh ENGINE GLWATCH
 # shellcheck source=../support/lib.sh
 source "$(dirname "$0")/../support/lib.sh"
@@ -13,6 +17,7 @@ ENGINE=$1
 GLWATCH=$2
 SECONDS_WANTED=${SOAK_SECONDS:-120}
 GROWTH_KB=${SOAK_RSS_GROWTH_KB:-12288}
+HEAP_GROWTH_KB=${SOAK_HEAP_GROWTH_KB:-2048}
 SEED=${SOAK_SEED:-$$}
 RANDOM=$SEED
 echo "seed $SEED, $SECONDS_WANTED seconds"
@@ -21,9 +26,15 @@ REPORT="$WORK/glwatch.txt"
 # Every action is taken before the next frame, which then comes within a
 # thirtieth of a second. What is judged is what the frames leave behind
 # (state, lists, memory), so their count matters only to a leak per
-# frame: at thirty a second one of 8 kB a frame outgrows the bound. At its
-# lower priority the unpaced demo drew about 75 a second on free CPUs and
-# 12 beside two busy ones; the pace takes only the frames above thirty.
+# frame. At thirty a second, some 2,300 to 2,600 frames after the first
+# fifth of a default run, a leak of 4 kB a frame grows the heap by about
+# 10 MB, five times its bound, and one of 1 kB by 2.3 to 2.7 MB; the heap
+# of a run with no leak moved by -0.8 to +0.6 MB. So a leak of 4 kB a
+# frame is caught down to about 6 frames a second; at its lower priority
+# the unpaced demo drew about 75 a second on free CPUs and 12 beside two
+# busy ones. Resident memory moved by up to 8.6 MB with no leak (6.7 MB
+# at rest in one state), so its
+# own bound alone saw only leaks of 5 kB a frame and more.
 PACE=30
 watch_gl "$REPORT"
 # The driver's buffers follow the window's size. Freeing one raises
@@ -32,6 +43,14 @@ watch_gl "$REPORT"
 # memory creeps up as long as the sizes change. With a fixed threshold
 # such buffers go back when freed, and resident memory tracks live memory.
 ENGINE_ENV+=(MALLOC_MMAP_THRESHOLD_=131072)
+HEAP="$WORK/heap.txt"
+ENGINE_ENV+=("GLWATCH_HEAP=$HEAP")
+if [ -n "${SOAK_PRELOAD:-}" ]; then
+  for i in "${!ENGINE_ENV[@]}"; do
+    [ "${ENGINE_ENV[i]}" = "LD_PRELOAD=$GLWATCH" ] && ENGINE_ENV[i]="LD_PRELOAD=$SOAK_PRELOAD:$GLWATCH"
+  done
+  echo "preloaded before glwatch: $SOAK_PRELOAD"
+fi
 # The demo at a lower priority: while it animates it draws as fast as it
 # is let, frames the soak does not need, since every action is taken
 # before the next frame whenever it comes. Where other tests wait for the
@@ -41,6 +60,11 @@ engine_start "$(dirname "$ENGINE")"
 
 rss_kb() {
   awk '/^VmRSS:/ { print $2 }' "/proc/$ENGINE_PID/status" 2>/dev/null
+}
+heap_kb() {
+  local bytes
+  bytes=$("$PYTHON" "$GLWATCH_READER" heap "$HEAP")
+  echo $((${bytes:-0} / 1024))
 }
 
 # Commands other than Esc, a key with no command now and then; the menu's
@@ -98,17 +122,44 @@ soak_for() {
   done
 }
 
-# at_rest: the window at 800 x 500 with the keyboard on it, and the demo
-# caught up with everything sent: it has drawn a frame at a height the
-# random resizes never give, so it has taken all input before that size
-# (X keeps their order), and then one at 800 x 500. Memory is compared
-# only in this state.
+# plain_keys: the keys that take the demo from what its last frame
+# showed (glwatch's frame line) to the shaded style with no block, in
+# immediate mode; nothing when it is there.
+plain_keys() {
+  local _ lighting texgen lines depth_offs call_lists
+  shown_text >/dev/null
+  read -r _ lighting texgen lines depth_offs call_lists <<<"$(frame_line | cut -d'|' -f1)"
+  if [ "$lines" = 1 ]; then
+    echo m m
+  elif [ "$texgen" = 1 ]; then
+    echo m
+  fi
+  [ "${depth_offs:-0}" -gt 0 ] && echo b
+  [ "${call_lists:-0}" -gt 0 ] && echo d
+  [ -n "$lighting" ]
+}
+
+# at_rest: the window at 800 x 500 with the keyboard on it, the demo
+# caught up with everything sent, and in one state of the memory it
+# holds: shaded, with no block, in immediate mode (the wireframe style
+# alone holds some 10 MB of the driver's, the lists half a megabyte).
+# It has drawn a frame at a height the random resizes never give, so it
+# has taken all input before that size (X keeps their order), and then
+# one at 800 x 500. Memory is compared only in this state.
 at_rest() {
   xdotool windowsize "$ENGINE_ID" 800 901
   poll_until "$STEP_WAIT" drawn_at_size 800 901 || fail "the demo did not catch up with the soak's input"
+  xdotool windowfocus "$ENGINE_ID"
+  local plain
+  plain=$(plain_keys) || fail "no frame line to tell the demo's state by"
+  if [ -n "$plain" ]; then
+    # shellcheck disable=SC2086  # one key a word
+    keys $plain
+    drawn || fail "no frame after the keys '$plain' to the plain state"
+    [ -z "$(plain_keys)" ] || fail "the keys '$plain' did not take the demo to the plain state"
+  fi
   resize 800 500
   drawn || fail "no frame at 800 x 500 after the soak"
-  xdotool windowfocus "$ENGINE_ID"
 }
 
 # Every combination of style, block, box, information line and drawing
@@ -130,7 +181,9 @@ settle=$((SECONDS_WANTED / 5 > 15 ? SECONDS_WANTED / 5 : 15))
 soak_for "$settle"
 at_rest
 rss_first=$(rss_kb)
-echo "resident after the first $settle seconds: $rss_first kB"
+heap_first=$(heap_kb)
+frames_first=$(frames)
+echo "resident after the first $settle seconds: $rss_first kB, heap in use $heap_first kB"
 soak_for $((SECONDS_WANTED - settle))
 echo "$ACTIONS actions in $(($(date +%s) - start)) seconds"
 
@@ -141,6 +194,8 @@ echo "$ACTIONS actions in $(($(date +%s) - start)) seconds"
 # between frames; the pictures are compared above it.
 at_rest
 rss_last=$(rss_kb)
+heap_last=$(heap_kb)
+frames_last=$(frames)
 animating && keys a
 keys x x
 shot still
@@ -155,6 +210,8 @@ check_cmp "after the soak the model is in sight" "$(foreground still "$(model_re
 samples="$samples $rss_last"
 echo "resident every 10 s (kB): $samples"
 check_cmp "resident memory growth after the first $settle seconds (kB)" $((rss_last - rss_first)) le "$GROWTH_KB"
+echo "heap in use at rest: $heap_first kB, then $heap_last kB, $((frames_last - frames_first)) frames later"
+check_cmp "heap growth after the first $settle seconds (kB)" $((heap_last - heap_first)) le "$HEAP_GROWTH_KB"
 
 engine_keys "$ENGINE_ID" Escape
 engine_wait_exit "$EXIT_WAIT"

@@ -26,10 +26,6 @@ if [ ! -f "$toolchain" ]; then
   echo "$0: no Emscripten toolchain file at $toolchain" >&2
   exit 1
 fi
-if ! grep -qs "^GLint GLAPIENTRY gluBuild2DMipmaps(" "$source_dir"/src/fixedgl/glu/*.cpp; then
-  echo "SKIP the fixed-function layer's GLU (src/fixedgl/glu) has no gluBuild2DMipmaps yet to draw the page with"
-  exit 77
-fi
 mkdir -p "$build_dir" || exit 1
 exec 9>"$build_dir/build.lock" || exit 1
 if ! flock -n 9; then

@@ -2,14 +2,14 @@
 """The demo's page in a real browser, driven as a visitor would drive it.
 
 demo: build-web's engine.html opened from disk in headless Chromium (WebGL
-on SwiftShader) or headless Firefox ESR (WebGL on Mesa's llvmpipe, through
-a private Xvfb, without which its WebGL finds no GL). It draws the model (pixels of the canvas other than the
-clear colour where the engine is); the information line reads as the
+on SwiftShader) or headless Firefox ESR (WebGL on Mesa's llvmpipe through
+EGL), with no X server. It draws the model (pixels of the canvas other
+than the clear colour where the engine is); the information line reads as the
 README's engines and modes; a, e, m, d and b change the frame as on a
 desktop; the right button's menu has the README's entries and its
 "Rendering Style" draws what m draws; a left drag turns the model and a
 middle drag down moves it away; the canvas follows the page's size; a
-hidden tab draws nothing and a shown one draws again; the console line
+tab hidden behind another draws nothing and draws again once shown; the console line
 arrives in the page's panel; Esc ends the demo, the page says so, and no
 frame follows.
 image: the same page with its reflection image taken away, then spoilt:
@@ -22,7 +22,6 @@ is no page or no browser to open it in.
 """
 import os
 import re
-import shutil
 import sys
 import time
 
@@ -137,6 +136,7 @@ def demo(url):
         # Still from here on: each frame is drawn by the command before it.
         press(page, "a")
         check(rests(page), "a stops the animation: no frame without an event")
+        check(page.evaluate("Module.glutIdle") is False, "a: the demo rests without an idle callback")
         still = press(page, "r")
         check(differ(first, still), "r turns the crank of the stopped engine")
 
@@ -224,13 +224,14 @@ def demo(url):
         # A hidden tab rests; shown again, it draws again.
         page.key("a")
         next_frame(page, frames(page), "the animation again")
-        page.evaluate("Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });"
-                      " document.dispatchEvent(new Event('visibilitychange')); true")
+        page.hide()
+        page.wait_for("document.visibilityState === 'hidden'", timeout=10, what="the page hidden behind another tab")
         check(rests(page), "a hidden tab draws no frames")
+        check(page.evaluate("Module.glutIdle") is False, "hidden, the demo takes its idle callback away")
         count = frames(page)
-        page.evaluate("Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true });"
-                      " document.dispatchEvent(new Event('visibilitychange')); true")
+        page.show()
         next_frame(page, count + 3, "frames again once the tab is shown")
+        check(page.evaluate("Module.glutIdle") is True, "shown again, the demo has its idle callback back")
 
         # The console line, every five seconds from the first frame.
         left = max(1.0, 12.0 - (time.monotonic() - started))
@@ -255,12 +256,13 @@ def demo(url):
 
 
 def image(url):
-    for flag, reason in (("missing", "No such file or directory"),
-                       ("broken", "found, but not a reflection image that can be used")):
-        page = Browser(width=900, height=600)
-        try:
+    page = Browser(width=900, height=600)
+    try:
+        for flag, reason in (("missing", "No such file or directory"),
+                             ("broken", "found, but not a reflection image that can be used")):
             page.open(f"{url}?image={flag}")
-            ended = page.wait_for("window.Module && Module.ended", timeout=60, what=f"the end with the image {flag}")
+            ended = page.wait_for(f"window.Module && location.search === '?image={flag}' && Module.ended",
+                                  timeout=60, what=f"the end with the image {flag}")
             check(ended.get("status") == 1, f"image {flag}: exit status 1: {ended}")
             said = status(page)
             check(IMAGE_MESSAGE in said, f"image {flag}: the demo's message in the page's status: {said!r}")
@@ -268,8 +270,8 @@ def image(url):
             check(IMAGE_MESSAGE in shown and reason in shown, f"image {flag}: the messages in the console panel: {shown!r}")
             check(frames(page) == 0, f"image {flag}: no frame drawn")
             check(rests(page, 0.3), f"image {flag}: the page stops")
-        finally:
-            page.close()
+    finally:
+        page.close()
 
 
 def main():
@@ -284,9 +286,6 @@ def main():
     find, Browser = BROWSERS[sys.argv[2]]
     if not find():
         print(f"SKIP no {sys.argv[2]} to open the page in")
-        return SKIP
-    if sys.argv[2] == "firefox" and not shutil.which("Xvfb"):
-        print("SKIP no Xvfb, without which Firefox's WebGL finds no GL")
         return SKIP
     url = "file://" + page
     try:

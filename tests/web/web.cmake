@@ -7,7 +7,8 @@
 # skip.
 set(ENGINE_WEB_BUILD ${CMAKE_BINARY_DIR}/web CACHE PATH
     "The browser build whose page the web tests open (tests/web/build.sh builds it)")
-add_test(NAME web.build COMMAND ${CMAKE_CURRENT_LIST_DIR}/build.sh ${PROJECT_SOURCE_DIR} ${ENGINE_WEB_BUILD})
+add_test(NAME web.build COMMAND ${CMAKE_CURRENT_LIST_DIR}/build.sh ${PROJECT_SOURCE_DIR} ${ENGINE_WEB_BUILD}
+                               engine_page validateframes_page)
 set_tests_properties(web.build PROPERTIES LABELS web SKIP_RETURN_CODE 77 TIMEOUT 900 FIXTURES_SETUP web_build)
 
 foreach(browser chromium firefox)
@@ -17,4 +18,18 @@ foreach(browser chromium firefox)
     set_tests_properties(web.${browser}.${part} PROPERTIES LABELS web SKIP_RETURN_CODE 77 TIMEOUT 300
                          FIXTURES_REQUIRED web_build)
   endforeach()
+endforeach()
+
+# ./validate --renderer web: the 50 frames drawn in headless Chromium
+# against the references, with the same comparer.
+add_test(NAME web.validate COMMAND ${PROJECT_SOURCE_DIR}/validate --renderer web --build-dir ${ENGINE_WEB_BUILD}
+                                   --out ${CMAKE_BINARY_DIR}/web.validate)
+set_tests_properties(web.validate PROPERTIES LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600 FIXTURES_REQUIRED web_build)
+
+# Each browser's WebGL on a page of its own (webgl.html), through the
+# driver the page's tests and scripts share (web/drive.py): needs no
+# build, so it holds, or fails, where Emscripten is missing too.
+foreach(browser chromium firefox)
+  add_test(NAME web.${browser}.webgl COMMAND ${ENGINE_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/webgl_test.py ${browser})
+  set_tests_properties(web.${browser}.webgl PROPERTIES LABELS web SKIP_RETURN_CODE 77 TIMEOUT 120)
 endforeach()

@@ -108,6 +108,54 @@ printf 'an older and longer file than the picture it will hold: %01000d' 0 >wind
 same "decode over an existing file" linux/over.pam windows/over.pam
 [ "$COMPARED" -gt 0 ] && ok "$COMPARED outputs of the Windows build are the Linux build's, byte for byte"
 
+# ---- replacing a file as the Linux tool does ----
+# The same outputs made for each tool: a read-only file, and read-only
+# files named through symbolic links (absolute, relative, and a chain of
+# two). Each is replaced whole, stays read-only (under Wine, a file's
+# read-only attribute is its lack of write bits: 444 on both sides), and
+# the links stay links saying what they said, their files replaced: the
+# two sides' listings, links' texts and files' bytes are the same. (A link
+# to nothing is nothing at all to a program under Wine: not tried.)
+make_outputs() {
+  mkdir -p "$1/files" "$1/links"
+  local name
+  for name in readonly.pam files/a.pam files/r.pam files/c.pam; do
+    printf 'old' >"$1/$name"
+    chmod 444 "$1/$name"
+  done
+  ln -s "$1/files/a.pam" "$1/links/absolute"
+  ln -s ../files/r.pam "$1/links/relative"
+  ln -s ../files/c.pam "$1/links/to-c"
+  ln -s to-c "$1/links/chain"
+}
+# outputs_listing DIR: each entry's name, kind, mode and link text,
+# DIR itself written as DIR.
+outputs_listing() {
+  find "$1" -mindepth 1 -printf '%P %y %m %l\n' | sed "s|$1|DIR|g" | sort
+}
+replaced=("readonly.pam" "links/absolute" "links/relative" "links/chain")
+make_outputs "$folder/replace-linux"
+make_outputs "$folder/replace-windows"
+echo "before: $(outputs_listing "$folder/replace-windows" | tr '\n' ',')"
+n=0
+for out in "${replaced[@]}"; do
+  n=$((n + 1))
+  "$linux" decode in/im-rgb-rle.rgb "replace-linux/$out" 2>"$WORK/err" ||
+    fail "the Linux tool, decode over $out: $(cat "$WORK/err")"
+  "$WINE" ./rgbtool.exe decode "$(name_as "$n" in/im-rgb-rle.rgb)" "$(name_as "$n" "replace-windows/$out")" \
+    2>"$WORK/err" || fail "decode over $out: status $? ($(head -c 200 "$WORK/err"))"
+done
+linux_listing=$(outputs_listing "$folder/replace-linux")
+windows_listing=$(outputs_listing "$folder/replace-windows")
+if [ "$windows_listing" = "$linux_listing" ]; then
+  ok "a read-only file and links to read-only files replaced as on Linux: $(tr '\n' ',' <<<"$windows_listing")"
+else
+  fail "replaced otherwise than on Linux: $(diff <(echo "$linux_listing") <(echo "$windows_listing") | tail -n +2 | tr '\n' ' ')"
+fi
+for name in readonly.pam files/a.pam files/r.pam files/c.pam; do
+  same "decode over $name, read-only" "replace-linux/$name" "replace-windows/$name"
+done
+
 # ---- bad input: the same status and message, nothing left behind ----
 mkdir -p bad/adir
 cp in/im-rgb-rle.rgb bad/good.rgb

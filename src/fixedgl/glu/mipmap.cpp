@@ -151,9 +151,10 @@ struct Unpack {
     GLint alignment, rowLength, skipRows, skipPixels;
 };
 
+// GL's own defaults stand for any the GL does not answer.
 static Unpack GetUnpack()
 {
-    Unpack u;
+    Unpack u = { 4, 0, 0, 0 };
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &u.alignment);
     glGetIntegerv(GL_UNPACK_ROW_LENGTH, &u.rowLength);
     glGetIntegerv(GL_UNPACK_SKIP_ROWS, &u.skipRows);
