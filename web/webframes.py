@@ -2,7 +2,8 @@
 """The frame grabber in a browser, for ./validate --renderer web.
 
 Opens build-web's validateframes.html (the validation's own frame grabber,
-compiled for the page) in headless Chromium with WebGL on SwiftShader, at
+compiled for the page) in headless Chromium with WebGL on SwiftShader, or
+in headless Firefox ESR with WebGL on llvmpipe (--browser firefox), at
 one device pixel to a CSS pixel. The program draws every case at once,
 reading each frame with glReadPixels at its swap, and leaves its files in
 the page's memory (/frames); its standard output and error come through
@@ -10,9 +11,9 @@ the browser's console. Once it has ended, each file is taken out of the
 page and written into OUTDIR: the same files, named the same, as the
 desktop's grabber writes, for the same comparer.
 
-Usage: webframes.py PAGE OUTDIR
+Usage: webframes.py [--browser chromium|firefox] PAGE OUTDIR
 Prints the program's output on standard output, its errors on standard
-error, and exits with its status; 77 with no chromium.
+error, and exits with its status; 77 without the browser.
 """
 import base64
 import os
@@ -21,6 +22,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402  (beside this file)
+import marionette  # noqa: E402
+
+BROWSERS = {"chromium": (devtools.find_chromium, devtools.Browser),
+            "firefox": (marionette.find_firefox, marionette.Firefox)}
 
 SKIP = 77
 # Every case in both modes, at a few seconds each on a slow machine.
@@ -39,18 +44,23 @@ READ_FILE = """(() => {
 
 
 def main():
-    if len(sys.argv) != 3:
+    arguments = sys.argv[1:]
+    name = "chromium"
+    if arguments[:1] == ["--browser"] and len(arguments) > 1:
+        name, arguments = arguments[1], arguments[2:]
+    if len(arguments) != 2 or name not in BROWSERS:
         print(__doc__, file=sys.stderr)
         return 2
-    page, out = os.path.abspath(sys.argv[1]), sys.argv[2]
+    page, out = os.path.abspath(arguments[0]), arguments[1]
     if not os.path.exists(page):
         print(f"webframes: no page {page}", file=sys.stderr)
         return 1
-    if not devtools.find_chromium():
-        print("webframes: no chromium to draw the frames in", file=sys.stderr)
+    find, Browser = BROWSERS[name]
+    if not find():
+        print(f"webframes: no {name} to draw the frames in", file=sys.stderr)
         return SKIP
     os.makedirs(out, exist_ok=True)
-    browser = devtools.Browser(width=800, height=500)
+    browser = Browser(width=800, height=500)
     shown = 0
 
     def show_console():
