@@ -206,6 +206,14 @@ class Browser:
             self.mouse("mouseMoved", x, y, button=button, buttons=bits)
         self.mouse("mouseReleased", *end, button=button, buttons=0)
 
+    def touch(self, kind, points):
+        """One touch event: kind touchStart, touchMove or touchEnd, points [(x, y), ...] still down."""
+        if not getattr(self, "_touching", False):
+            self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 2})
+            self._touching = True
+        self.send("Input.dispatchTouchEvent",
+                  {"type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
+
     def hide(self):
         """Another tab in front, as a visitor switching tabs: the page is hidden."""
         self._cover = self.send("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]

@@ -8,15 +8,18 @@ than the clear colour where the engine is); the information line reads as the
 README's engines and modes; a, e, m, d and b change the frame as on a
 desktop; the right button's menu has the README's entries and its
 "Rendering Style" draws what m draws; a left drag turns the model and a
-middle drag down moves it away; the canvas follows the page's size; a
+middle drag down moves it away (in Chromium, the same by one finger and
+by two, and a finger held still opens the menu); the canvas follows the
+page's size; a
 tab hidden behind another draws nothing and draws again once shown; the console line
 arrives in the page's panel; Esc ends the demo, the page says so, and no
 frame follows.
-image: the same page with its reflection image taken away, then spoilt:
-the demo's own message in the page's status and console, exit status 1,
-and nothing drawn.
+failures: the same page with its reflection image taken away, then
+spoilt: the demo's own message in the page's status and console, exit
+status 1, and nothing drawn; then the page's WebGL context lost while it
+draws: the page says so, status 1, no frame after it.
 
-Usage: page_test.py PAGE chromium|firefox demo|image
+Usage: page_test.py PAGE chromium|firefox demo|failures
 Exit 0 when every check holds, 1 with each failure named, 77 when there
 is no page or no browser to open it in.
 """
@@ -210,6 +213,38 @@ def demo(url):
         check(covered(farther) < covered(turned) * 0.8,
               f"a middle drag down moves the viewer away: {covered(turned)} to {covered(farther)} pixels")
 
+        # Touch, where the browser gives it: one finger turns, two move the
+        # viewer, one held still opens the menu, a touch elsewhere closes it.
+        if hasattr(page, "touch"):
+            count = frames(page)
+            start, end = (centre[0] - 80, centre[1]), (centre[0] + 80, centre[1] - 30)
+            page.touch("touchStart", [start])
+            for i in range(1, 7):
+                page.touch("touchMove", [(start[0] + (end[0] - start[0]) * i / 6, start[1] + (end[1] - start[1]) * i / 6)])
+            page.touch("touchEnd", [])
+            next_frame(page, count, "a frame after a one-finger drag")
+            swiped = frame(page)
+            check(differ(farther, swiped), "a one-finger drag turns the model")
+            count = frames(page)
+            pair = [(centre[0] - 40, centre[1] - 100), (centre[0] + 40, centre[1] - 100)]
+            page.touch("touchStart", pair)
+            for i in range(1, 7):
+                page.touch("touchMove", [(x, y + 25 * i) for x, y in pair])
+            page.touch("touchEnd", [])
+            next_frame(page, count, "a frame after a two-finger drag")
+            pinched = frame(page)
+            check(covered(pinched) < covered(swiped) * 0.9,
+                  f"a two-finger drag down moves the viewer away: {covered(swiped)} to {covered(pinched)} pixels")
+            page.touch("touchStart", [centre])
+            held = page.wait_for("Array.from(document.querySelectorAll('.glut-menu-entry')).map(e => e.textContent)",
+                                 timeout=10, what="the menu on a finger held still")
+            page.touch("touchEnd", [])
+            check(held == MENU_ENTRIES, f"the touch menu's entries: {held}")
+            page.touch("touchStart", [(x + 10, y + 10)])
+            page.touch("touchEnd", [])
+            page.wait_for("document.querySelector('.glut-menu') === null", timeout=10, what="a touch closing the menu")
+            check(not page.evaluate("Module.ended || null"), "the touch menu closed, the demo runs on")
+
         # The canvas follows the page; the demo hears of the new size.
         count = frames(page)
         page.resize(800, 600)
@@ -238,8 +273,7 @@ def demo(url):
         lines = page.wait_for("Array.from(document.querySelectorAll('#console div')).map(e => e.textContent)"
                               ".filter(t => t.includes('frames in'))", timeout=left, what="the console line")
         check(all(CONSOLE_LINE.match(t) for t in lines), f"the console line's form: {lines}")
-        if page.console:  # Marionette does not hear the console
-            check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
+        check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
 
         # Esc ends it as on a desktop.
         page.key("Escape")
@@ -255,7 +289,7 @@ def demo(url):
         page.close()
 
 
-def image(url):
+def failing(url):
     page = Browser(width=900, height=600)
     try:
         for flag, reason in (("missing", "No such file or directory"),
@@ -270,13 +304,23 @@ def image(url):
             check(IMAGE_MESSAGE in shown and reason in shown, f"image {flag}: the messages in the console panel: {shown!r}")
             check(frames(page) == 0, f"image {flag}: no frame drawn")
             check(rests(page, 0.3), f"image {flag}: the page stops")
+        # The WebGL context taken away while the demo draws.
+        page.open(f"{url}?lost")
+        page.wait_for("window.Module && location.search === '?lost' && Module.glutFrames >= 2", timeout=60,
+                      what="frames before the context is lost")
+        page.evaluate("Module.canvas.getContext('webgl').getExtension('WEBGL_lose_context').loseContext(); true")
+        ended = page.wait_for("Module.ended", timeout=10, what="the end once the context is lost")
+        check(ended.get("status") == 1, f"context lost: exit status 1: {ended}")
+        said = status(page)
+        check("took the page's WebGL context away" in said, f"context lost: said in the page's status: {said!r}")
+        check(rests(page, 0.3), "context lost: no frame after it")
     finally:
         page.close()
 
 
 def main():
     global Browser
-    if len(sys.argv) != 4 or sys.argv[2] not in BROWSERS or sys.argv[3] not in ("demo", "image"):
+    if len(sys.argv) != 4 or sys.argv[2] not in BROWSERS or sys.argv[3] not in ("demo", "failures"):
         print(__doc__)
         return 2
     page = os.path.abspath(sys.argv[1])
@@ -289,7 +333,7 @@ def main():
         return SKIP
     url = "file://" + page
     try:
-        (demo if sys.argv[3] == "demo" else image)(url)
+        (demo if sys.argv[3] == "demo" else failing)(url)
     except devtools.BrowserError as error:
         failures.append(str(error))
         print(f"FAIL {error}")
