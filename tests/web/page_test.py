@@ -273,8 +273,7 @@ def demo(url):
         lines = page.wait_for("Array.from(document.querySelectorAll('#console div')).map(e => e.textContent)"
                               ".filter(t => t.includes('frames in'))", timeout=left, what="the console line")
         check(all(CONSOLE_LINE.match(t) for t in lines), f"the console line's form: {lines}")
-        if page.console:  # Marionette does not hear the console
-            check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
+        check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
 
         # Esc ends it as on a desktop.
         page.key("Escape")
