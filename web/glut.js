@@ -359,7 +359,7 @@ var LibraryTavolinGLUT = {
   // asked, so the page never shows through; no multisampling unless asked).
   // 0, with the reason on stderr, when there is none; glut.cpp then ends
   // the program as freeglut does.
-  glutOpenCanvas__deps: ['$GLUT', '$GL'],
+  glutOpenCanvas__deps: ['$GLUT', '$GL', 'exit'],
   glutOpenCanvas: function(title) {
     var canvas = Module['canvas'];
     if (GLUT.window || !canvas) {
@@ -391,6 +391,16 @@ var LibraryTavolinGLUT = {
     GLUT.window = 1;
     if (title) document.title = UTF8ToString(title);
     GLUT.fitCanvas(false);
+    // A context the browser takes away (a GPU reset, too many contexts)
+    // takes every GL object with it: as freeglut ends a program whose
+    // display went away, the program ends, with a word.
+    GLUT.listen(canvas, 'webglcontextlost', function(e) {
+      e.preventDefault();
+      if (GLUT.ended) return;
+      err('freeglut (engine): the browser took the page\'s WebGL context away; reload the page to start again');
+      GLUT.stop();
+      callUserCallback(function() { _exit(1); });
+    });
     // Right-button presses open the page's menu, not the browser's.
     GLUT.listen(canvas, 'contextmenu', function(e) { e.preventDefault(); });
     GLUT.listen(canvas, 'mousedown', GLUT.onMouseDown);

@@ -14,11 +14,12 @@ page's size; a
 tab hidden behind another draws nothing and draws again once shown; the console line
 arrives in the page's panel; Esc ends the demo, the page says so, and no
 frame follows.
-image: the same page with its reflection image taken away, then spoilt:
-the demo's own message in the page's status and console, exit status 1,
-and nothing drawn.
+failures: the same page with its reflection image taken away, then
+spoilt: the demo's own message in the page's status and console, exit
+status 1, and nothing drawn; then the page's WebGL context lost while it
+draws: the page says so, status 1, no frame after it.
 
-Usage: page_test.py PAGE chromium|firefox demo|image
+Usage: page_test.py PAGE chromium|firefox demo|failures
 Exit 0 when every check holds, 1 with each failure named, 77 when there
 is no page or no browser to open it in.
 """
@@ -272,8 +273,7 @@ def demo(url):
         lines = page.wait_for("Array.from(document.querySelectorAll('#console div')).map(e => e.textContent)"
                               ".filter(t => t.includes('frames in'))", timeout=left, what="the console line")
         check(all(CONSOLE_LINE.match(t) for t in lines), f"the console line's form: {lines}")
-        if page.console:  # Marionette does not hear the console
-            check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
+        check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
 
         # Esc ends it as on a desktop.
         page.key("Escape")
@@ -289,7 +289,7 @@ def demo(url):
         page.close()
 
 
-def image(url):
+def failing(url):
     page = Browser(width=900, height=600)
     try:
         for flag, reason in (("missing", "No such file or directory"),
@@ -304,13 +304,23 @@ def image(url):
             check(IMAGE_MESSAGE in shown and reason in shown, f"image {flag}: the messages in the console panel: {shown!r}")
             check(frames(page) == 0, f"image {flag}: no frame drawn")
             check(rests(page, 0.3), f"image {flag}: the page stops")
+        # The WebGL context taken away while the demo draws.
+        page.open(f"{url}?lost")
+        page.wait_for("window.Module && location.search === '?lost' && Module.glutFrames >= 2", timeout=60,
+                      what="frames before the context is lost")
+        page.evaluate("Module.canvas.getContext('webgl').getExtension('WEBGL_lose_context').loseContext(); true")
+        ended = page.wait_for("Module.ended", timeout=10, what="the end once the context is lost")
+        check(ended.get("status") == 1, f"context lost: exit status 1: {ended}")
+        said = status(page)
+        check("took the page's WebGL context away" in said, f"context lost: said in the page's status: {said!r}")
+        check(rests(page, 0.3), "context lost: no frame after it")
     finally:
         page.close()
 
 
 def main():
     global Browser
-    if len(sys.argv) != 4 or sys.argv[2] not in BROWSERS or sys.argv[3] not in ("demo", "image"):
+    if len(sys.argv) != 4 or sys.argv[2] not in BROWSERS or sys.argv[3] not in ("demo", "failures"):
         print(__doc__)
         return 2
     page = os.path.abspath(sys.argv[1])
@@ -323,7 +333,7 @@ def main():
         return SKIP
     url = "file://" + page
     try:
-        (demo if sys.argv[3] == "demo" else image)(url)
+        (demo if sys.argv[3] == "demo" else failing)(url)
     except devtools.BrowserError as error:
         failures.append(str(error))
         print(f"FAIL {error}")

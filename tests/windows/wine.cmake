@@ -15,6 +15,11 @@ add_test(NAME windows.build COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-build.
 set_tests_properties(windows.build PROPERTIES LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 900
                      FIXTURES_SETUP windows_build)
 
+# The cross tree's build rules run nothing under Wine (its tests alone do).
+add_test(NAME windows.nowine COMMAND ${CMAKE_CURRENT_LIST_DIR}/nowine.sh ${WINDOWS_BUILD})
+set_tests_properties(windows.nowine PROPERTIES LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 60
+                     FIXTURES_REQUIRED windows_build)
+
 add_test(NAME windows.demo COMMAND ${CMAKE_CURRENT_LIST_DIR}/demo.sh ${WINDOWS_BUILD}/engine.exe
                                    ${WINDOWS_BUILD}/reflect.rgb)
 add_test(NAME windows.rgbtool COMMAND ${CMAKE_CURRENT_LIST_DIR}/rgbtool.sh ${WINDOWS_BUILD}/rgbtool.exe
