@@ -30,9 +30,12 @@ get_target_property(GLUT_INCLUDE_DIR ${GLUT_LIBRARY} INTERFACE_INCLUDE_DIRECTORI
 set(GLU_LIBRARY glu32)
 
 # The C and C++ runtimes of MinGW go into each executable, so it imports
-# only the system's DLLs.
+# only the system's DLLs. The executables are the same bytes wherever and
+# whenever they are built: no link time in the header, and the sources'
+# names (in the assertions' messages) relative to the tree.
 if(MINGW)
-  add_link_options(-static)
+  add_link_options(-static -Wl,--no-insert-timestamp)
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 endif()
 
 # M_PI and the like under -std=c++17, as glibc gives them. freeglut's

@@ -6,7 +6,7 @@
 # run, and stops. Elsewhere it looks for the programs, headers, modules and
 # files themselves (CHECKS), and names each one missing with what it is
 # for, and stops.
-# Usage: scripts/deps.sh run|test|bench|validate|windows|web
+# Usage: scripts/deps.sh run|test|bench|validate|cross|windows|web
 set -euo pipefail
 here=${BASH_SOURCE[0]%/*}
 [ "$here" != "${BASH_SOURCE[0]}" ] || here=.
@@ -27,10 +27,14 @@ validate=(python3 python3-pil python3-numpy libegl-dev libgles-dev)
 # The installed tree's test renders the manual pages and validates the
 # desktop entry and the metainfo.
 install=(man-db desktop-file-utils appstream)
-# The Windows build (scripts/windows.sh): MinGW-w64, freeglut's Debian
-# source package (apt-get source runs dpkg-source), GoogleTest's sources
-# for the cross-built tests, Wine to run them, zip for the package.
-windows=(cmake make python3-glad mingw-w64 dpkg-dev googletest wine wine64 xvfb xauth zip unzip)
+# The Windows package (scripts/windows.sh): MinGW-w64, freeglut's Debian
+# source package (apt-get source runs dpkg-source), this machine's
+# compiler for the reflection image's generator (tools/host), zip for the
+# package; nothing of it runs under Wine. Its trial run and the Windows
+# tests add GoogleTest's sources for the cross-built tests, and Wine, on
+# an X server of their own, to run them.
+cross=(cmake make g++ python3-glad mingw-w64 dpkg-dev zip unzip)
+windows=("${cross[@]}" googletest wine wine64 xvfb xauth)
 # The browser build (scripts/web.sh): Emscripten (its node with it), the
 # host's compiler and freeglut for the font table the page draws with,
 # glad for the loader; its tests open the page in Debian's chromium and
@@ -42,9 +46,10 @@ case "$task" in
   test) packages=("${build[@]}" "${display[@]}" "${e2e[@]}" ninja-build libgtest-dev netpbm valgrind clang libclang-rt-14-dev clang-16 libc++-16-dev libc++abi-16-dev "${validate[@]}" mesa-vulkan-drivers virgl-server "${install[@]}" shellcheck chromium firefox-esr "${windows[@]}" "${web[@]}") ;;
   bench) packages=("${build[@]}" "${display[@]}" libegl-dev libgles-dev libgtest-dev python3 python3-pil netpbm valgrind gnuplot-nox libbenchmark-dev mesa-vulkan-drivers) ;;
   validate) packages=("${build[@]}" "${display[@]}" "${validate[@]}") ;;
+  cross) packages=("${cross[@]}") ;;
   windows) packages=("${windows[@]}") ;;
   web) packages=("${web[@]}") ;;
-  *) echo "usage: $0 run|test|bench|validate|windows|web" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|bench|validate|cross|windows|web" >&2; exit 2 ;;
 esac
 
 # What each package gives, found without dpkg: PACKAGE|CHECK|WHAT IT IS

@@ -2,28 +2,29 @@
 # Builds the Windows package, build-windows/engine-windows-x86_64.zip:
 # engine.exe and rgbtool.exe cross-built with MinGW-w64 on freeglut made
 # from Debian's source package, the reflection image beside the demo, the
-# README and the licences. Each executable must import only Windows' own
-# DLLs. Then the unzipped demo is started under Wine from another
-# directory, on a private Xvfb, and must find its image and print its
-# console line. Installs what it needs first (scripts/deps.sh windows).
+# guide for a Windows user (README-Windows.txt), the README and the
+# licences. Each executable must import only Windows' own DLLs. Nothing
+# of the build runs under Wine, so a machine without it makes the same
+# zip. Then, where Wine is, the unzipped demo is started under it from
+# another directory, on a private Xvfb, and must find its image and print
+# its console line; without Wine that trial is skipped, saying so.
+# Installs what it needs first (scripts/deps.sh cross, then windows for
+# the trial).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 # shellcheck source=drive.sh
 source "$top/scripts/drive.sh"
+# shellcheck source=wine.sh
+source "$top/scripts/wine.sh"
 
-scripts/deps.sh windows
+scripts/deps.sh cross
 dir=build-windows
 name=engine-windows-x86_64
-jobs=$(nproc)
 
-mkdir -p "$dir"
-# The settings of the test command's cross tree, the same directory
-# (tests/windows/build.sh): a tree configured either way serves the other
-# as it is. The extras add targets this script does not build.
-cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DENGINE_EXTRAS=ON >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log" >&2; exit 1; }
-cmake --build "$dir" -j"$jobs" --target engine rgbtool reflect_image
+# The test command's cross tree, the same directory, configured and built
+# in the one place that does (its lock held while it builds).
+scripts/windows-build.sh . "$dir" engine rgbtool reflect_image
 
 # What any Windows has; a DLL outside this list would have to be shipped.
 system_dlls=" advapi32.dll gdi32.dll glu32.dll kernel32.dll msvcrt.dll opengl32.dll shell32.dll user32.dll winmm.dll "
@@ -43,14 +44,27 @@ stage=$dir/package/$name
 rm -rf "$dir/package" "$dir/$name.zip"
 mkdir -p "$stage"
 cp "$dir/engine.exe" "$dir/rgbtool.exe" "$dir/reflect.rgb" "$stage/"
+# With Windows' line ends, for any Notepad.
+sed 's/$/\r/' data/README-Windows.txt >"$stage/README-Windows.txt"
 cp README.md "$stage/README.md"
 cp LICENSE "$stage/LICENSE"
 cp "$dir/freeglut/install/COPYING" "$stage/COPYING.freeglut"
 (cd "$dir/package" && zip -q -X -r "../$name.zip" "$name")
 unzip -l "$dir/$name.zip"
 
-# The check: unzipped into a folder whose name has a space and a letter
-# outside ASCII, started from another directory.
+# The trial: unzipped into a folder whose name has a space and a letter
+# outside ASCII, started from another directory, where Wine can be had.
+if ! scripts/deps.sh windows >"$dir/trial-deps.log" 2>&1; then
+  cat "$dir/trial-deps.log"
+  echo "$0: the trial run under Wine is skipped: what it needs is missing (above)"
+  echo "made $dir/$name.zip"
+  exit 0
+fi
+if ! find_wine 2>/dev/null; then
+  echo "$0: the trial run under Wine is skipped: Wine is not installed here"
+  echo "made $dir/$name.zip"
+  exit 0
+fi
 work=$(mktemp -d)
 run_pid=""
 finish() {

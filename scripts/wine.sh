@@ -12,8 +12,10 @@ WINE=""
 WINE_KEEPER=""
 WINE_KEEP_FD=""
 
-start_wine() {
-  local dir=$1 loader
+# find_wine: sets WINE to the loader start_wine runs, or says Wine is not
+# installed and returns 77 (1 for an ENGINE_WINE that is no program).
+find_wine() {
+  local loader
   WINE=""
   if [ -n "${ENGINE_WINE:-}" ]; then
     [ -x "$ENGINE_WINE" ] || { echo "ENGINE_WINE: $ENGINE_WINE is not a program" >&2; return 1; }
@@ -26,9 +28,15 @@ start_wine() {
     fi
   done
   if [ -z "$WINE" ] || { [ -z "${ENGINE_WINE:-}" ] && ! command -v wineserver >/dev/null; }; then
+    WINE=""
     echo "Wine is not installed (wine, wine64)" >&2
     return 77
   fi
+}
+
+start_wine() {
+  local dir=$1
+  find_wine || return
   mkdir -p "$dir/home" "$dir/tmp" || return 1
   # Debian's wineserver keeps its socket in a directory it makes under
   # TMPDIR and never removes: inside DIR, it goes with the prefix.

@@ -159,7 +159,10 @@ class Browser:
         result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
                                                 "awaitPromise": wait}, timeout=timeout)
         if "exceptionDetails" in result:
-            raise BrowserError(f"{expression}: {result['exceptionDetails'].get('text')}")
+            details = result["exceptionDetails"]
+            # "Uncaught" alone is the text; the error itself is the exception's description.
+            what = details.get("exception", {}).get("description") or details.get("text")
+            raise BrowserError(f"{expression}: {what.splitlines()[0] if what else 'an exception'}")
         return result["result"].get("value")
 
     def wait_for(self, expression, timeout=30, what=None):
@@ -205,6 +208,14 @@ class Browser:
             y = start[1] + (end[1] - start[1]) * i / steps
             self.mouse("mouseMoved", x, y, button=button, buttons=bits)
         self.mouse("mouseReleased", *end, button=button, buttons=0)
+
+    def touch(self, kind, points):
+        """One touch event: kind touchStart, touchMove or touchEnd, points [(x, y), ...] still down."""
+        if not getattr(self, "_touching", False):
+            self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 2})
+            self._touching = True
+        self.send("Input.dispatchTouchEvent",
+                  {"type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
 
     def hide(self):
         """Another tab in front, as a visitor switching tabs: the page is hidden."""

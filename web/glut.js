@@ -253,6 +253,72 @@ var LibraryTavolinGLUT = {
       GLUT.schedule();
     },
 
+    // Touch, for phones and tablets, in the mouse's terms: one finger is
+    // the left button, two the middle (their midpoint), and one finger
+    // held still for half a second the right, which opens the menu there.
+    touchButton: -1,
+    touchTimer: 0,
+    touchPoint: function(event) {
+      var touches = event.touches, x = 0, y = 0;
+      for (var i = 0; i < touches.length; i++) {
+        x += touches[i].clientX;
+        y += touches[i].clientY;
+      }
+      return { clientX: x / touches.length, clientY: y / touches.length, button: 2 };
+    },
+
+    endTouch: function(point) {
+      clearTimeout(GLUT.touchTimer);
+      GLUT.touchTimer = 0;
+      var button = GLUT.touchButton;
+      GLUT.touchButton = -1;
+      if (button < 0 || !(GLUT.buttons & (1 << button))) return;
+      GLUT.buttons &= ~(1 << button);
+      if (point) GLUT.position(point);
+      GLUT.call('mouse', [button, 1 /* GLUT_UP */, GLUT.lastX, GLUT.lastY]);
+      GLUT.schedule();
+    },
+
+    onTouchStart: function(event) {
+      event.preventDefault();
+      if (GLUT.menuOpen) {
+        GLUT.closeMenu();
+        return;
+      }
+      var point = GLUT.touchPoint(event);
+      GLUT.endTouch(point);
+      var button = event.touches.length === 1 ? 0 : 1;
+      GLUT.position(point);
+      GLUT.touchButton = button;
+      GLUT.buttons |= 1 << button;
+      GLUT.call('mouse', [button, 0 /* GLUT_DOWN */, GLUT.lastX, GLUT.lastY]);
+      GLUT.schedule();
+      if (button === 0) {
+        var started = { x: GLUT.lastX, y: GLUT.lastY };
+        GLUT.touchTimer = setTimeout(function() {
+          GLUT.touchTimer = 0;
+          var menu = GLUT.attached[2 /* GLUT_RIGHT_BUTTON */];
+          if (GLUT.ended || GLUT.touchButton !== 0 || Math.abs(GLUT.lastX - started.x) > 8 ||
+              Math.abs(GLUT.lastY - started.y) > 8 || !menu || !GLUT.menus[menu - 1]) return;
+          GLUT.endTouch(null);
+          GLUT.openMenu(menu, point);
+        }, 500);
+      }
+    },
+
+    onTouchMove: function(event) {
+      event.preventDefault();
+      if (GLUT.touchButton < 0) return;
+      GLUT.position(GLUT.touchPoint(event));
+      GLUT.call('motion', [GLUT.lastX, GLUT.lastY]);
+      GLUT.schedule();
+    },
+
+    onTouchEnd: function(event) {
+      event.preventDefault();
+      GLUT.endTouch(event.touches.length ? GLUT.touchPoint(event) : null);
+    },
+
     onPageDown: function(event) {
       if (GLUT.menuOpen && GLUT.menuElement && !GLUT.menuElement.contains(event.target) &&
           event.target !== Module['canvas']) GLUT.closeMenu();
@@ -293,7 +359,7 @@ var LibraryTavolinGLUT = {
   // asked, so the page never shows through; no multisampling unless asked).
   // 0, with the reason on stderr, when there is none; glut.cpp then ends
   // the program as freeglut does.
-  glutOpenCanvas__deps: ['$GLUT', '$GL'],
+  glutOpenCanvas__deps: ['$GLUT', '$GL', 'exit'],
   glutOpenCanvas: function(title) {
     var canvas = Module['canvas'];
     if (GLUT.window || !canvas) {
@@ -325,9 +391,23 @@ var LibraryTavolinGLUT = {
     GLUT.window = 1;
     if (title) document.title = UTF8ToString(title);
     GLUT.fitCanvas(false);
+    // A context the browser takes away (a GPU reset, too many contexts)
+    // takes every GL object with it: as freeglut ends a program whose
+    // display went away, the program ends, with a word.
+    GLUT.listen(canvas, 'webglcontextlost', function(e) {
+      e.preventDefault();
+      if (GLUT.ended) return;
+      err('freeglut (engine): the browser took the page\'s WebGL context away; reload the page to start again');
+      GLUT.stop();
+      callUserCallback(function() { _exit(1); });
+    });
     // Right-button presses open the page's menu, not the browser's.
     GLUT.listen(canvas, 'contextmenu', function(e) { e.preventDefault(); });
     GLUT.listen(canvas, 'mousedown', GLUT.onMouseDown);
+    GLUT.listen(canvas, 'touchstart', GLUT.onTouchStart, { passive: false });
+    GLUT.listen(canvas, 'touchmove', GLUT.onTouchMove, { passive: false });
+    GLUT.listen(canvas, 'touchend', GLUT.onTouchEnd, { passive: false });
+    GLUT.listen(canvas, 'touchcancel', GLUT.onTouchEnd, { passive: false });
     GLUT.listen(window, 'mouseup', GLUT.onMouseUp);
     GLUT.listen(window, 'mousemove', GLUT.onMouseMove);
     GLUT.listen(window, 'keydown', GLUT.onKeyDown);

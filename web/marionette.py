@@ -1,16 +1,23 @@
 """A small Marionette client: Firefox ESR driven as devtools.Browser drives Chromium.
 
-Firefox's headless mode gives a page WebGL only where it can reach a GL
-through a display (with none, WebGL creation fails with "tryNativeGL ()",
-FEATURE_FAILURE_WEBGL_EXHAUSTED_DRIVERS), so each Firefox gets a private
-Xvfb and draws with Mesa's GL through it, still headless. Marionette, the
+Headless, with no X server, Firefox gives a page WebGL on Mesa's llvmpipe
+through EGL's surfaceless platform, once told to: MOZ_WEBGL_FORCE_EGL=1
+(else it asks GLX, which needs a display: "tryNativeGL ()") and the pref
+webgl.force-enabled (its probe of the GPU, glxtest, needs a display too,
+and with none WebGL is blocked: "WebglAllowWindowsNativeGl:false restricts
+context creation", FEATURE_FAILURE_WEBGL_EXHAUSTED_DRIVERS). Marionette, the
 protocol Firefox speaks with --marionette, is length-prefixed JSON on a
-loopback port that Firefox picks and writes into its profile.
+loopback port that Firefox picks and writes into its profile. It has no
+console: with devtools.console.stdout.content, Firefox writes the page's
+console calls to its standard output, a line each (`console.log: "text"`,
+each argument as JSON), with its uncaught errors (`JavaScript error: URL,
+line N: message`); console and exceptions are read from there.
 """
 import base64
 import io
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -26,23 +33,50 @@ def find_firefox():
     return shutil.which("firefox-esr") or shutil.which("firefox")
 
 
+# The page's lines of Firefox's output; the browser's own (its chrome's
+# scripts) name no page, or give their arguments as other than JSON.
+CONSOLE_LINE = re.compile(r"^console\.(log|info|warn|error|debug|trace): (.*)$")
+ERROR_LINE = re.compile(r"^JavaScript error: ((?:file|https?)://[^,]*), line (\d+): (.*)$")
+LEVELS = {"warn": "warning"}  # as the DevTools protocol names them
+
+
+def console_arguments(text):
+    """The arguments of a console line, JSON values one space apart, as text; None when they are not."""
+    decoder = json.JSONDecoder()
+    parts, at = [], 0
+    while at < len(text):
+        try:
+            value, at = decoder.raw_decode(text, at)
+        except ValueError:
+            return None
+        parts.append(value if isinstance(value, str) else json.dumps(value))
+        if at < len(text):
+            if text[at] != " ":
+                return None
+            at += 1
+    return " ".join(parts) if parts else None
+
+
 class Firefox:
     """One headless Firefox showing one page; close() ends it."""
 
     def __init__(self, width=1000, height=700):
         self.root = tempfile.mkdtemp(prefix="web-test-firefox-")
-        self.console = []  # Marionette gives no console; the page's panel serves instead
-        self.exceptions = []
-        self.xvfb = None
+        self._console = []
+        self._exceptions = []
+        self._log_read = 0
+        self._log_rest = b""
+        self.log = None
         self.process = None
         self.sock = None
         self._id = 0
         try:
-            self._start_xvfb()
             profile = os.path.join(self.root, "profile")
             os.mkdir(profile)
             with open(os.path.join(profile, "user.js"), "w") as prefs:
-                for name, value in (("marionette.port", 0), ("browser.shell.checkDefaultBrowser", False),
+                for name, value in (("marionette.port", 0), ("webgl.force-enabled", True),
+                                    ("webgl.sanitize-unmasked-renderer", False), ("devtools.console.stdout.content", True),
+                                    ("browser.shell.checkDefaultBrowser", False),
                                     ("datareporting.policy.dataSubmissionEnabled", False),
                                     ("toolkit.telemetry.reportingpolicy.firstRun", False),
                                     ("browser.startup.homepage_override.mstone", "ignore"),
@@ -50,8 +84,9 @@ class Firefox:
                                     ("network.connectivity-service.enabled", False),
                                     ("extensions.update.enabled", False)):
                     prefs.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
-            env = dict(os.environ, DISPLAY=self.display, MOZ_CRASHREPORTER_DISABLE="1")
-            env.pop("WAYLAND_DISPLAY", None)
+            env = dict(os.environ, MOZ_WEBGL_FORCE_EGL="1", MOZ_CRASHREPORTER_DISABLE="1")
+            for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+                env.pop(name, None)  # the same GL whether the caller has a display or not
             self.log = open(os.path.join(self.root, "firefox.log"), "wb")
             self.process = subprocess.Popen([find_firefox(), "--headless", "--marionette", "--no-remote",
                                              "--profile", profile, f"--width={width}", f"--height={height}",
@@ -64,17 +99,42 @@ class Firefox:
             self.close()
             raise
 
-    def _start_xvfb(self):
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as stream:
-            number = stream.readline().strip()  # written once the server takes connections
-        if not number.isdigit():
-            raise BrowserError("Xvfb did not start")
-        self.display = f":{number}"
+    def _read_log(self):
+        if self.log is None:
+            return
+        try:
+            with open(self.log.name, "rb") as f:
+                f.seek(self._log_read)
+                data = f.read()
+        except OSError:
+            return  # gone with the browser's directory, after close()
+        self._log_read += len(data)
+        lines = (self._log_rest + data).split(b"\n")
+        self._log_rest = lines.pop()  # a line not ended yet
+        for line in lines:
+            text = line.decode("utf-8", "replace")
+            match = CONSOLE_LINE.match(text)
+            if match:
+                arguments = console_arguments(match.group(2))
+                if arguments is not None:
+                    self._console.append((LEVELS.get(match.group(1), match.group(1)), arguments))
+                continue
+            match = ERROR_LINE.match(text)
+            if match:
+                self._exceptions.append({"url": match.group(1), "lineNumber": int(match.group(2)),
+                                         "text": match.group(3)})
+
+    @property
+    def console(self):
+        """(level, text) of the page's console calls so far."""
+        self._read_log()
+        return self._console
+
+    @property
+    def exceptions(self):
+        """The page's uncaught errors so far: url, lineNumber, text."""
+        self._read_log()
+        return self._exceptions
 
     def _connect(self, profile, timeout=60):
         deadline = time.monotonic() + timeout
@@ -222,9 +282,6 @@ class Firefox:
                 self.process.kill()
                 self.process.wait()
             self.log.close()
-        if self.xvfb is not None:
-            self.xvfb.terminate()
-            self.xvfb.wait()
         if os.environ.get("WEB_TEST_KEEP"):
             print(f"kept {self.root}")
         else:

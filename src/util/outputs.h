@@ -26,11 +26,12 @@ OutputKind OutputOpen(const char* name, FILE** stream, char** target);
 
 // A new, empty file beside target under a name of its own (newly
 // allocated in *temporary), with the permissions target has, or those a
-// new file would get. Null with errno set.
+// new file would get (on Windows it takes target's attributes in
+// OutputReplace). Null with errno set.
 FILE* OutputCreateTemporary(const char* target, char** temporary);
 
-// Puts the closed temporary in target's place in one step. False with
-// errno set.
+// Puts the closed temporary in target's place in one step, a read-only
+// target too, as a POSIX rename does. False with errno set.
 bool OutputReplace(const char* temporary, const char* target);
 
 void OutputRemove(const char* temporary);

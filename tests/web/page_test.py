@@ -2,27 +2,29 @@
 """The demo's page in a real browser, driven as a visitor would drive it.
 
 demo: build-web's engine.html opened from disk in headless Chromium (WebGL
-on SwiftShader) or headless Firefox ESR (WebGL on Mesa's llvmpipe, through
-a private Xvfb, without which its WebGL finds no GL). It draws the model (pixels of the canvas other than the
-clear colour where the engine is); the information line reads as the
+on SwiftShader) or headless Firefox ESR (WebGL on Mesa's llvmpipe through
+EGL), with no X server. It draws the model (pixels of the canvas other
+than the clear colour where the engine is); the information line reads as the
 README's engines and modes; a, e, m, d and b change the frame as on a
 desktop; the right button's menu has the README's entries and its
 "Rendering Style" draws what m draws; a left drag turns the model and a
-middle drag down moves it away; the canvas follows the page's size; a
+middle drag down moves it away (in Chromium, the same by one finger and
+by two, and a finger held still opens the menu); the canvas follows the
+page's size; a
 tab hidden behind another draws nothing and draws again once shown; the console line
 arrives in the page's panel; Esc ends the demo, the page says so, and no
 frame follows.
-image: the same page with its reflection image taken away, then spoilt:
-the demo's own message in the page's status and console, exit status 1,
-and nothing drawn.
+failures: the same page with its reflection image taken away, then
+spoilt: the demo's own message in the page's status and console, exit
+status 1, and nothing drawn; then the page's WebGL context lost while it
+draws: the page says so, status 1, no frame after it.
 
-Usage: page_test.py PAGE chromium|firefox demo|image
+Usage: page_test.py PAGE chromium|firefox demo|failures
 Exit 0 when every check holds, 1 with each failure named, 77 when there
 is no page or no browser to open it in.
 """
 import os
 import re
-import shutil
 import sys
 import time
 
@@ -69,6 +71,17 @@ def covered(picture):
     body = picture[:-30]
     clear = np.isin(body, CLEAR_LEVELS).all(axis=2)
     return int((~clear).sum())
+
+
+def placement(picture):
+    """Where the model is, as fractions of the canvas: its bounding box's
+    centre across and down, its height, and its width over its height."""
+    rows, columns = np.nonzero(~np.isin(picture, CLEAR_LEVELS).all(axis=2))
+    keep = rows < picture.shape[0] - 30  # the information line's rows left out
+    rows, columns = rows[keep], columns[keep]
+    height, width = rows.max() - rows.min() + 1, columns.max() - columns.min() + 1
+    return ((columns.min() + columns.max()) / 2 / picture.shape[1], (rows.min() + rows.max()) / 2 / picture.shape[0],
+            height / picture.shape[0], width / height)
 
 
 def differ(a, b):
@@ -211,7 +224,41 @@ def demo(url):
         check(covered(farther) < covered(turned) * 0.8,
               f"a middle drag down moves the viewer away: {covered(turned)} to {covered(farther)} pixels")
 
-        # The canvas follows the page; the demo hears of the new size.
+        # Touch, where the browser gives it: one finger turns, two move the
+        # viewer, one held still opens the menu, a touch elsewhere closes it.
+        if hasattr(page, "touch"):
+            count = frames(page)
+            start, end = (centre[0] - 80, centre[1]), (centre[0] + 80, centre[1] - 30)
+            page.touch("touchStart", [start])
+            for i in range(1, 7):
+                page.touch("touchMove", [(start[0] + (end[0] - start[0]) * i / 6, start[1] + (end[1] - start[1]) * i / 6)])
+            page.touch("touchEnd", [])
+            next_frame(page, count, "a frame after a one-finger drag")
+            swiped = frame(page)
+            check(differ(farther, swiped), "a one-finger drag turns the model")
+            count = frames(page)
+            pair = [(centre[0] - 40, centre[1] - 100), (centre[0] + 40, centre[1] - 100)]
+            page.touch("touchStart", pair)
+            for i in range(1, 7):
+                page.touch("touchMove", [(x, y + 25 * i) for x, y in pair])
+            page.touch("touchEnd", [])
+            next_frame(page, count, "a frame after a two-finger drag")
+            pinched = frame(page)
+            check(covered(pinched) < covered(swiped) * 0.9,
+                  f"a two-finger drag down moves the viewer away: {covered(swiped)} to {covered(pinched)} pixels")
+            page.touch("touchStart", [centre])
+            held = page.wait_for("Array.from(document.querySelectorAll('.glut-menu-entry')).map(e => e.textContent)",
+                                 timeout=10, what="the menu on a finger held still")
+            page.touch("touchEnd", [])
+            check(held == MENU_ENTRIES, f"the touch menu's entries: {held}")
+            page.touch("touchStart", [(x + 10, y + 10)])
+            page.touch("touchEnd", [])
+            page.wait_for("document.querySelector('.glut-menu') === null", timeout=10, what="a touch closing the menu")
+            check(not page.evaluate("Module.ended || null"), "the touch menu closed, the demo runs on")
+
+        # The canvas follows the page; the demo hears of the new size, and
+        # its projection follows: the model keeps its shape.
+        before_resize = frame(page)
         count = frames(page)
         page.resize(800, 600)
         next_frame(page, count, "a frame at the page's new size")
@@ -221,6 +268,11 @@ def demo(url):
               f"the canvas takes the page's new size: {size}")
         resized = frame(page)
         check(resized.shape[1] == size[0] and covered(resized) > 1000, "the demo draws at the new size")
+        # The same centre, the same share of the canvas's height, the same shape.
+        was, now = placement(before_resize), placement(resized)
+        check(all(abs(a - b) < 0.04 * max(1.0, abs(a)) for a, b in zip(was, now)),
+              "the model where it was in the canvas, as large and of the same shape (centre across, down, height,"
+              f" width over height): {[round(v, 3) for v in was]} then {[round(v, 3) for v in now]}")
 
         # A hidden tab rests; shown again, it draws again.
         page.key("a")
@@ -239,8 +291,7 @@ def demo(url):
         lines = page.wait_for("Array.from(document.querySelectorAll('#console div')).map(e => e.textContent)"
                               ".filter(t => t.includes('frames in'))", timeout=left, what="the console line")
         check(all(CONSOLE_LINE.match(t) for t in lines), f"the console line's form: {lines}")
-        if page.console:  # Marionette does not hear the console
-            check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
+        check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
 
         # Esc ends it as on a desktop.
         page.key("Escape")
@@ -256,7 +307,7 @@ def demo(url):
         page.close()
 
 
-def image(url):
+def failing(url):
     page = Browser(width=900, height=600)
     try:
         for flag, reason in (("missing", "No such file or directory"),
@@ -271,13 +322,23 @@ def image(url):
             check(IMAGE_MESSAGE in shown and reason in shown, f"image {flag}: the messages in the console panel: {shown!r}")
             check(frames(page) == 0, f"image {flag}: no frame drawn")
             check(rests(page, 0.3), f"image {flag}: the page stops")
+        # The WebGL context taken away while the demo draws.
+        page.open(f"{url}?lost")
+        page.wait_for("window.Module && location.search === '?lost' && Module.glutFrames >= 2", timeout=60,
+                      what="frames before the context is lost")
+        page.evaluate("Module.canvas.getContext('webgl').getExtension('WEBGL_lose_context').loseContext(); true")
+        ended = page.wait_for("Module.ended", timeout=10, what="the end once the context is lost")
+        check(ended.get("status") == 1, f"context lost: exit status 1: {ended}")
+        said = status(page)
+        check("took the page's WebGL context away" in said, f"context lost: said in the page's status: {said!r}")
+        check(rests(page, 0.3), "context lost: no frame after it")
     finally:
         page.close()
 
 
 def main():
     global Browser
-    if len(sys.argv) != 4 or sys.argv[2] not in BROWSERS or sys.argv[3] not in ("demo", "image"):
+    if len(sys.argv) != 4 or sys.argv[2] not in BROWSERS or sys.argv[3] not in ("demo", "failures"):
         print(__doc__)
         return 2
     page = os.path.abspath(sys.argv[1])
@@ -288,12 +349,9 @@ def main():
     if not find():
         print(f"SKIP no {sys.argv[2]} to open the page in")
         return SKIP
-    if sys.argv[2] == "firefox" and not shutil.which("Xvfb"):
-        print("SKIP no Xvfb, without which Firefox's WebGL finds no GL")
-        return SKIP
     url = "file://" + page
     try:
-        (demo if sys.argv[3] == "demo" else image)(url)
+        (demo if sys.argv[3] == "demo" else failing)(url)
     except devtools.BrowserError as error:
         failures.append(str(error))
         print(f"FAIL {error}")

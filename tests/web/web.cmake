@@ -12,7 +12,7 @@ add_test(NAME web.build COMMAND ${CMAKE_CURRENT_LIST_DIR}/build.sh ${PROJECT_SOU
 set_tests_properties(web.build PROPERTIES LABELS web SKIP_RETURN_CODE 77 TIMEOUT 900 FIXTURES_SETUP web_build)
 
 foreach(browser chromium firefox)
-  foreach(part demo image)
+  foreach(part demo failures)
     add_test(NAME web.${browser}.${part} COMMAND ${ENGINE_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/page_test.py
                                                  ${ENGINE_WEB_BUILD}/engine.html ${browser} ${part})
     set_tests_properties(web.${browser}.${part} PROPERTIES LABELS web SKIP_RETURN_CODE 77 TIMEOUT 300
@@ -25,3 +25,11 @@ endforeach()
 add_test(NAME web.validate COMMAND ${PROJECT_SOURCE_DIR}/validate --renderer web --build-dir ${ENGINE_WEB_BUILD}
                                    --out ${CMAKE_BINARY_DIR}/web.validate)
 set_tests_properties(web.validate PROPERTIES LABELS web SKIP_RETURN_CODE 77 TIMEOUT 600 FIXTURES_REQUIRED web_build)
+
+# Each browser's WebGL on a page of its own (webgl.html), through the
+# driver the page's tests and scripts share (web/drive.py): needs no
+# build, so it holds, or fails, where Emscripten is missing too.
+foreach(browser chromium firefox)
+  add_test(NAME web.${browser}.webgl COMMAND ${ENGINE_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/webgl_test.py ${browser})
+  set_tests_properties(web.${browser}.webgl PROPERTIES LABELS web SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()

@@ -8,14 +8,18 @@
 # directory, a cut-short image or picture, an output folder that does not
 # exist) gets the Linux tool's status and message, naming the file as it
 # was given, and leaves nothing behind nor an old output damaged.
-# usage: rgbtool.sh RGBTOOL_EXE LINUX_RGBTOOL FIXTURE_DIR
+# The console's last words: a program of the same entry point
+# (consoleends.exe) shows the message it writes just before it ends, by
+# each way a program ends.
+# usage: rgbtool.sh RGBTOOL_EXE LINUX_RGBTOOL FIXTURE_DIR CONSOLEENDS_EXE
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
-[ $# -eq 3 ] || { echo "usage: $0 RGBTOOL_EXE LINUX_RGBTOOL FIXTURE_DIR" >&2; exit 2; }
-needs "$1" "$2"
+[ $# -eq 4 ] || { echo "usage: $0 RGBTOOL_EXE LINUX_RGBTOOL FIXTURE_DIR CONSOLEENDS_EXE" >&2; exit 2; }
+needs "$1" "$2" "$4"
 exe=$(realpath "$1")
 linux=$(realpath "$2")
 fixtures=$(realpath "$3")
+ends_exe=$(realpath "$4")
 
 windows_start console
 # Wine hands the program its arguments decoded from the locale's charset.
@@ -108,6 +112,54 @@ printf 'an older and longer file than the picture it will hold: %01000d' 0 >wind
 same "decode over an existing file" linux/over.pam windows/over.pam
 [ "$COMPARED" -gt 0 ] && ok "$COMPARED outputs of the Windows build are the Linux build's, byte for byte"
 
+# ---- replacing a file as the Linux tool does ----
+# The same outputs made for each tool: a read-only file, and read-only
+# files named through symbolic links (absolute, relative, and a chain of
+# two). Each is replaced whole, stays read-only (under Wine, a file's
+# read-only attribute is its lack of write bits: 444 on both sides), and
+# the links stay links saying what they said, their files replaced: the
+# two sides' listings, links' texts and files' bytes are the same. (A link
+# to nothing is nothing at all to a program under Wine: not tried.)
+make_outputs() {
+  mkdir -p "$1/files" "$1/links"
+  local name
+  for name in readonly.pam files/a.pam files/r.pam files/c.pam; do
+    printf 'old' >"$1/$name"
+    chmod 444 "$1/$name"
+  done
+  ln -s "$1/files/a.pam" "$1/links/absolute"
+  ln -s ../files/r.pam "$1/links/relative"
+  ln -s ../files/c.pam "$1/links/to-c"
+  ln -s to-c "$1/links/chain"
+}
+# outputs_listing DIR: each entry's name, kind, mode and link text,
+# DIR itself written as DIR.
+outputs_listing() {
+  find "$1" -mindepth 1 -printf '%P %y %m %l\n' | sed "s|$1|DIR|g" | sort
+}
+replaced=("readonly.pam" "links/absolute" "links/relative" "links/chain")
+make_outputs "$folder/replace-linux"
+make_outputs "$folder/replace-windows"
+echo "before: $(outputs_listing "$folder/replace-windows" | tr '\n' ',')"
+n=0
+for out in "${replaced[@]}"; do
+  n=$((n + 1))
+  "$linux" decode in/im-rgb-rle.rgb "replace-linux/$out" 2>"$WORK/err" ||
+    fail "the Linux tool, decode over $out: $(cat "$WORK/err")"
+  "$WINE" ./rgbtool.exe decode "$(name_as "$n" in/im-rgb-rle.rgb)" "$(name_as "$n" "replace-windows/$out")" \
+    2>"$WORK/err" || fail "decode over $out: status $? ($(head -c 200 "$WORK/err"))"
+done
+linux_listing=$(outputs_listing "$folder/replace-linux")
+windows_listing=$(outputs_listing "$folder/replace-windows")
+if [ "$windows_listing" = "$linux_listing" ]; then
+  ok "a read-only file and links to read-only files replaced as on Linux: $(tr '\n' ',' <<<"$windows_listing")"
+else
+  fail "replaced otherwise than on Linux: $(diff <(echo "$linux_listing") <(echo "$windows_listing") | tail -n +2 | tr '\n' ' ')"
+fi
+for name in readonly.pam files/a.pam files/r.pam files/c.pam; do
+  same "decode over $name, read-only" "replace-linux/$name" "replace-windows/$name"
+done
+
 # ---- bad input: the same status and message, nothing left behind ----
 mkdir -p bad/adir
 cp in/im-rgb-rle.rgb bad/good.rgb
@@ -177,6 +229,22 @@ if command -v script >/dev/null; then
       fail "$call on a console: '$shown', not '$(cat "$WORK/linux.err")'"
     fi
   done
+  # A return from the program, exit, abort and a failed assertion (which
+  # ends in abort, running no exit handlers): the last line each writes
+  # is on the console.
+  cp "$ends_exe" ../consoleends.exe
+  for way in return exit abort assert; do
+    script -qefc "$(printf '%q ' "$WINE" ../consoleends.exe "$way")" /dev/null </dev/null >"$WORK/console.raw"
+    status=$?
+    if ! shown=$("$PYTHON" "$TOP/tests/windows/console.py" "$WORK/console.raw" 2>&1); then
+      fail "the last words at $way, on a console: the terminal got no UTF-8 ($shown)"
+    elif grep -q -x -F "Zoë/$way.rgb: the last words" <<<"$shown"; then
+      ok "the last words at $way, on a console (status $status): $(tr '\n' ' ' <<<"$shown")"
+    else
+      fail "the last words at $way, on a console (status $status): not shown: '$(tr '\n' ' ' <<<"$shown")'"
+    fi
+  done
+  rm -f ../consoleends.exe
 else
   skip "messages on a console: no script (util-linux) to give Wine a terminal"
 fi

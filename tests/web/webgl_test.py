@@ -1,0 +1,147 @@
+#!/usr/bin/python3
+"""A browser's WebGL, proved on a page of its own, through web/drive.py as any test drives a page.
+
+tests/web/webgl.html clears a 64x64 canvas to blue and draws an orange
+triangle, (1, 0.4, 0) at 8 bits (255, 102, 0), over its lower left half
+with a shader, each animation frame. Read back with gl.readPixels (and as
+the browser's screenshot shows it), the frame holds, pixel by pixel, what
+the triangle's corners give: a pixel is orange when its centre is inside,
+blue when outside, either on the long edge. Of the 64 x 64, the 2016 whose
+centres are below the edge (x + y < 63: 1 + 2 + ... + 63) are orange. The
+key g clears to green; a left drag of (16, -16) moves the triangle right
+16 and up 16, and 1776 are then orange (its 48 x 48 rows and columns on
+the canvas, less the 528 at or past its edge: 1 + ... + 32). The page's
+console line is heard, and the error it throws on t, and no other. The
+driver's errors are checked as well: an action it does not know, and a
+canvas not on the page.
+
+Usage: webgl_test.py firefox|chromium
+Exit 0 when every check holds, 1 with each failure named, 77 when the
+browser is not installed, or (Firefox) Mesa's EGL, through which it
+reaches llvmpipe, is not.
+"""
+import ctypes.util
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DRIVE = os.path.join(HERE, "..", "..", "web", "drive.py")
+PAGE = os.path.join(HERE, "webgl.html")
+SKIP = 77
+SIZE = 64
+ORANGE, BLUE, GREEN = (255, 102, 0), (0, 0, 255), (0, 255, 0)
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print(f"FAIL {what}")
+    return condition
+
+
+def expected(dx, dy, clear):
+    """Each pixel's colour from the triangle's corners moved by (dx, dy) pixels (GL's y up); None on its long edge."""
+    picture = {}
+    for y in range(SIZE):
+        for x in range(SIZE):
+            # The corners (0, 0), (64, 0), (0, 64) moved: inside when right of the left side,
+            # above the bottom one and below the long one.
+            u, v = x + 0.5 - dx, y + 0.5 - dy
+            if u + v == SIZE:
+                picture[x, y] = None
+            else:
+                picture[x, y] = ORANGE if (u > 0 and v > 0 and u + v < SIZE) else clear
+    return picture
+
+
+def compare(rows, picture, what):
+    """rows: glpixels' rows from the bottom; how many are orange, or None when the frame is not the picture."""
+    frame = np.asarray(rows, dtype=np.int32)
+    if not check(frame.shape == (SIZE, SIZE, 4), f"{what}: a {SIZE}x{SIZE} frame of RGBA ({frame.shape})"):
+        return None
+    wrong = [(x, y, frame[y, x].tolist()) for (x, y), colour in picture.items()
+             if colour is not None and tuple(frame[y, x]) != colour + (255,)]
+    on_edge = [tuple(frame[y, x, :3]) for (x, y), colour in picture.items() if colour is None]
+    check(not wrong, f"{what}: {len(wrong)} pixels not as the triangle's corners give, the first {wrong[:3]}")
+    clears = {c for c in picture.values() if c is not None and c != ORANGE}
+    check(all(c == ORANGE or c in clears for c in on_edge), f"{what}: the long edge's pixels orange or clear")
+    return int((frame[:, :, :3] == ORANGE).all(axis=2).sum())
+
+
+def main():
+    if len(sys.argv) != 2 or sys.argv[1] not in ("firefox", "chromium"):
+        print(__doc__)
+        return 2
+    browser = sys.argv[1]
+    python = sys.executable
+    with tempfile.TemporaryDirectory(prefix="webgl-test-") as root:
+        shot = os.path.join(root, "canvas.png")
+        actions = ["wait=state.webgl && (state.webgl !== 'ok' || state.frames >= 3) && state.webgl",
+                   "eval=state.renderer",
+                   f"glpixels=0,0,{SIZE},{SIZE}@#canvas",
+                   f"shot={shot}@#canvas",
+                   "key=g", "wait=state.keys === 'g'",
+                   f"glpixels=0,0,{SIZE},{SIZE}",
+                   "drag=20,40,36,24@#canvas", "wait=state.drag[0] === 16 && state.drag[1] === -16",
+                   f"glpixels=0,0,{SIZE},{SIZE}@#canvas",
+                   "console=drawing with", "errors=",
+                   "key=t", "wait=state.keys.endsWith('t')", "errors=",
+                   "glpixels=0,0,1,1@#nothing"]
+        run = subprocess.run([python, DRIVE, "--browser", browser, "--size", "400x300", PAGE, *actions],
+                             capture_output=True, text=True, timeout=240)
+        if run.returncode == SKIP:
+            print(f"SKIP {run.stderr.strip()}")
+            return SKIP
+        values = [json.loads(line)["value"] for line in run.stdout.splitlines()]
+        if not values:
+            print(f"FAIL the driver gave nothing (status {run.returncode}): {run.stderr.strip()}")
+            return 1
+        if values[0] != "ok":
+            reason = f"{browser} made no WebGL context: {values[0]}"
+            if browser == "firefox" and not ctypes.util.find_library("EGL_mesa"):
+                print(f"SKIP {reason} (no Mesa EGL, libegl-mesa0, through which it reaches llvmpipe)")
+                return SKIP
+            print(f"FAIL {reason}")
+            return 1
+        if not check(len(values) == len(actions) - 1, f"every action but the last done: {len(values)} values,"
+                                                      f" status {run.returncode}: {run.stderr.strip()}"):
+            return 1
+        _, renderer, first, _, _, _, green, _, _, moved, said, quiet, _, _, thrown = values
+        print(f"{browser}'s WebGL: {renderer}")
+        check(said == [["log", f"drawing with {renderer}"]], f"the page's console line, heard: {said}")
+        check(quiet == [] and thrown == ["Error: thrown on t"],
+              f"the page's uncaught error, none before t and the one thrown on t: {quiet}, {thrown}")
+        if browser == "firefox":
+            check("llvmpipe" in renderer, f"Firefox draws with Mesa's llvmpipe: {renderer!r}")
+
+        check(compare(first, expected(0, 0, BLUE), "the first frame") == 2016, "the first frame: 2016 orange")
+        image = np.asarray(Image.open(shot).convert("RGB"), dtype=np.int32)
+        check(image.shape == (SIZE, SIZE, 3) and (image == np.asarray(first)[::-1, :, :3]).all(),
+              "the screenshot of the canvas shows the frame readPixels read (rows from the top)")
+        check(compare(green, expected(0, 0, GREEN), "after g") == 2016, "g: the same triangle on green")
+        check(compare(moved, expected(16, 16, GREEN), "after the drag") == 1776,
+              "the drag: the triangle moved right 16 and up 16, 1776 orange")
+
+        check(run.returncode == 1 and "no canvas #nothing" in run.stderr,
+              f"a canvas not on the page: status 1 and its name: {run.returncode}, {run.stderr.strip()!r}")
+    bad = subprocess.run([python, DRIVE, "--browser", browser, PAGE, "glpixel=0,0,1,1"],
+                         capture_output=True, text=True, timeout=60)
+    check(bad.returncode == 2 and "not an action: 'glpixel=0,0,1,1'" in bad.stderr,
+          f"an unknown action: status 2 and its name, before any browser starts: {bad.returncode}, {bad.stderr!r}")
+    if failures:
+        print(f"{len(failures)} checks failed")
+        return 1
+    print("every check holds")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
