@@ -274,9 +274,18 @@ def demo(url):
               "the model where it was in the canvas, as large and of the same shape (centre across, down, height,"
               f" width over height): {[round(v, 3) for v in was]} then {[round(v, 3) for v in now]}")
 
-        # A hidden tab rests; shown again, it draws again.
+        # The console line, every five seconds from the first frame, with
+        # the animation on again (and before the tab is hidden, which opens
+        # the rate windows afresh).
         page.key("a")
         next_frame(page, frames(page), "the animation again")
+        left = max(1.0, 12.0 - (time.monotonic() - started))
+        lines = page.wait_for("Array.from(document.querySelectorAll('#console div')).map(e => e.textContent)"
+                              ".filter(t => t.includes('frames in'))", timeout=left, what="the console line")
+        check(all(CONSOLE_LINE.match(t) for t in lines), f"the console line's form: {lines}")
+        check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
+
+        # A hidden tab rests; shown again, it draws again.
         page.hide()
         page.wait_for("document.visibilityState === 'hidden'", timeout=10, what="the page hidden behind another tab")
         check(rests(page), "a hidden tab draws no frames")
@@ -285,13 +294,6 @@ def demo(url):
         page.show()
         next_frame(page, count + 3, "frames again once the tab is shown")
         check(page.evaluate("Module.glutIdle") is True, "shown again, the demo has its idle callback back")
-
-        # The console line, every five seconds from the first frame.
-        left = max(1.0, 12.0 - (time.monotonic() - started))
-        lines = page.wait_for("Array.from(document.querySelectorAll('#console div')).map(e => e.textContent)"
-                              ".filter(t => t.includes('frames in'))", timeout=left, what="the console line")
-        check(all(CONSOLE_LINE.match(t) for t in lines), f"the console line's form: {lines}")
-        check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
 
         # Esc ends it as on a desktop.
         page.key("Escape")
