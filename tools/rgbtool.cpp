@@ -7,7 +7,7 @@
 // an old OUT is replaced only by a whole new one. Anything else (standard
 // output as "-", a pipe, a device, a socket, Windows' NUL) is written into
 // as it stands: it cannot be replaced without destroying it. What differs
-// between systems is in files.h and outputs.h.
+// between systems is in files.h, outputs.h and entry.h.
 #include "entry.h"
 #include "files.h"
 #include "outputs.h"

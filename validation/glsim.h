@@ -85,5 +85,6 @@ int ReadAveraged(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
  * declare. */
 void glWindowPos2i(GLint x, GLint y);
 void glWindowPos2iARB(GLint x, GLint y);
+Proc HeadlessGlutWrapProc(const char* name, Proc found, Proc (*lookup)(const char*));
 
 #endif

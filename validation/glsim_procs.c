@@ -1,6 +1,7 @@
 /* The real entry points and the loaders. The demo loads GL through
  * glutGetProcAddress, which asks GLX, and the headless harness asks EGL:
- * both are interposed here, and hand out a wrapper for each call of the
+ * both are interposed here (and the headless harness over the
+ * fixed-function layer hands its lookups to HeadlessGlutWrapProc), and hand out a wrapper for each call of the
  * table Wrappers, keeping the real pointer for the wrapper to pass on to.
  * GLU calls GL by name, so the wrappers are also the library's own
  * definitions of those names, found before the GL's. */
@@ -17,12 +18,17 @@ static const char* const ProcNames[P_Count] = {
     "glGenRenderbuffers", "glBindRenderbuffer", "glRenderbufferStorage", "glFramebufferRenderbuffer",
 };
 static Proc Real[P_Count];
+static Proc (*RealLayer)(const char*);
 static Proc (*RealGlxArb)(const GLubyte*);
 static Proc (*RealGlx)(const GLubyte*);
 static Proc (*RealEgl)(const char*);
 
 Proc RealProc(int which)
 {
+    /* Through the fixed-function layer, its calls are the real ones: the
+     * ES calls of the same names it draws with are not GL 1.1's. */
+    if (Real[which] == NULL && RealLayer != NULL)
+        Real[which] = RealLayer(ProcNames[which]);
     if (Real[which] == NULL)
         Real[which] = (Proc)dlsym(RTLD_NEXT, ProcNames[which]);
     if (Real[which] == NULL && RealGlxArb != NULL)
@@ -99,4 +105,12 @@ Proc eglGetProcAddress(const char* name)
     if (RealEgl == NULL)
         return NULL;
     return Wrap(name, RealEgl(name));
+}
+
+/* The headless GLUT stand-in over the fixed-function layer hands each
+ * entry point it looks up here, with the layer's own lookup. */
+Proc HeadlessGlutWrapProc(const char* name, Proc found, Proc (*lookup)(const char*))
+{
+    RealLayer = lookup;
+    return Wrap(name, found);
 }

@@ -31,6 +31,10 @@ line of JSON on stdout, {"action": ACTION, "value": VALUE}:
                the page as shown, or the element's box of it, as a PNG.
   resize=WIDTH,HEIGHT
                the window's new size.
+  console=TEXT the page's console lines that hold TEXT, [level, text]
+               each, once there is one (polled as wait is); every line so
+               far when TEXT is empty.
+  errors=      the page's uncaught errors so far (none: []).
 
 SELECTOR is a CSS selector: the first canvas when none is named for
 glpixels. Coordinates are CSS pixels from the top left corner of the
@@ -196,7 +200,10 @@ def do_shot(page, argument, timeout):
     # Two frames: the one drawn last has reached the screen.
     page.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))", wait=True)
     image = page.screenshot(clip=box)
-    image.save(path, "PNG")
+    try:
+        image.save(path, "PNG")
+    except OSError as error:
+        raise devtools.BrowserError(f"shot: cannot write {path}: {error.strerror or error}") from None
     return [path, image.width, image.height]
 
 
@@ -208,8 +215,28 @@ def do_resize(page, argument, timeout):
     return [int(width), int(height)]
 
 
+def do_console(page, argument, timeout):
+    deadline = time.monotonic() + timeout
+    while True:
+        lines = [[level, text] for level, text in page.console if argument in text]
+        if lines or not argument:
+            return lines
+        if time.monotonic() >= deadline:
+            raise devtools.BrowserError(f"console={argument}: no such line within {timeout:g} s")
+        time.sleep(0.05)
+
+
+def do_errors(page, argument, timeout):
+    if argument:
+        raise UsageError(f"errors: takes nothing, not {argument!r}")
+    # Chromium's text is "Uncaught" and its description the error with its stack; Firefox's text is the error.
+    return [(error.get("exception", {}).get("description") or error.get("text", "")).split("\n")[0]
+            for error in page.exceptions]
+
+
 ACTIONS = {"wait": do_wait, "eval": do_eval, "key": do_key, "click": do_click, "drag": do_drag,
-           "glpixels": do_glpixels, "shot": do_shot, "resize": do_resize}
+           "glpixels": do_glpixels, "shot": do_shot, "resize": do_resize, "console": do_console,
+           "errors": do_errors}
 
 
 def url_of(page):

@@ -7,12 +7,17 @@ webgl.force-enabled (its probe of the GPU, glxtest, needs a display too,
 and with none WebGL is blocked: "WebglAllowWindowsNativeGl:false restricts
 context creation", FEATURE_FAILURE_WEBGL_EXHAUSTED_DRIVERS). Marionette, the
 protocol Firefox speaks with --marionette, is length-prefixed JSON on a
-loopback port that Firefox picks and writes into its profile.
+loopback port that Firefox picks and writes into its profile. It has no
+console: with devtools.console.stdout.content, Firefox writes the page's
+console calls to its standard output, a line each (`console.log: "text"`,
+each argument as JSON), with its uncaught errors (`JavaScript error: URL,
+line N: message`); console and exceptions are read from there.
 """
 import base64
 import io
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -28,13 +33,40 @@ def find_firefox():
     return shutil.which("firefox-esr") or shutil.which("firefox")
 
 
+# The page's lines of Firefox's output; the browser's own (its chrome's
+# scripts) name no page, or give their arguments as other than JSON.
+CONSOLE_LINE = re.compile(r"^console\.(log|info|warn|error|debug|trace): (.*)$")
+ERROR_LINE = re.compile(r"^JavaScript error: ((?:file|https?)://[^,]*), line (\d+): (.*)$")
+LEVELS = {"warn": "warning"}  # as the DevTools protocol names them
+
+
+def console_arguments(text):
+    """The arguments of a console line, JSON values one space apart, as text; None when they are not."""
+    decoder = json.JSONDecoder()
+    parts, at = [], 0
+    while at < len(text):
+        try:
+            value, at = decoder.raw_decode(text, at)
+        except ValueError:
+            return None
+        parts.append(value if isinstance(value, str) else json.dumps(value))
+        if at < len(text):
+            if text[at] != " ":
+                return None
+            at += 1
+    return " ".join(parts) if parts else None
+
+
 class Firefox:
     """One headless Firefox showing one page; close() ends it."""
 
     def __init__(self, width=1000, height=700):
         self.root = tempfile.mkdtemp(prefix="web-test-firefox-")
-        self.console = []  # Marionette gives no console; the page's panel serves instead
-        self.exceptions = []
+        self._console = []
+        self._exceptions = []
+        self._log_read = 0
+        self._log_rest = b""
+        self.log = None
         self.process = None
         self.sock = None
         self._id = 0
@@ -43,7 +75,7 @@ class Firefox:
             os.mkdir(profile)
             with open(os.path.join(profile, "user.js"), "w") as prefs:
                 for name, value in (("marionette.port", 0), ("webgl.force-enabled", True),
-                                    ("webgl.sanitize-unmasked-renderer", False),
+                                    ("webgl.sanitize-unmasked-renderer", False), ("devtools.console.stdout.content", True),
                                     ("browser.shell.checkDefaultBrowser", False),
                                     ("datareporting.policy.dataSubmissionEnabled", False),
                                     ("toolkit.telemetry.reportingpolicy.firstRun", False),
@@ -66,6 +98,43 @@ class Firefox:
         except BaseException:
             self.close()
             raise
+
+    def _read_log(self):
+        if self.log is None:
+            return
+        try:
+            with open(self.log.name, "rb") as f:
+                f.seek(self._log_read)
+                data = f.read()
+        except OSError:
+            return  # gone with the browser's directory, after close()
+        self._log_read += len(data)
+        lines = (self._log_rest + data).split(b"\n")
+        self._log_rest = lines.pop()  # a line not ended yet
+        for line in lines:
+            text = line.decode("utf-8", "replace")
+            match = CONSOLE_LINE.match(text)
+            if match:
+                arguments = console_arguments(match.group(2))
+                if arguments is not None:
+                    self._console.append((LEVELS.get(match.group(1), match.group(1)), arguments))
+                continue
+            match = ERROR_LINE.match(text)
+            if match:
+                self._exceptions.append({"url": match.group(1), "lineNumber": int(match.group(2)),
+                                         "text": match.group(3)})
+
+    @property
+    def console(self):
+        """(level, text) of the page's console calls so far."""
+        self._read_log()
+        return self._console
+
+    @property
+    def exceptions(self):
+        """The page's uncaught errors so far: url, lineNumber, text."""
+        self._read_log()
+        return self._exceptions
 
     def _connect(self, profile, timeout=60):
         deadline = time.monotonic() + timeout

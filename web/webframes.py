@@ -6,13 +6,15 @@ compiled for the page) in headless Chromium with WebGL on SwiftShader, at
 one device pixel to a CSS pixel. The program draws every case at once,
 reading each frame with glReadPixels at its swap, and leaves its files in
 the page's memory (/frames); its standard output and error come through
-the browser's console. Once it has ended, each file is taken out of the
+the page. Once it has ended, each file is taken out of the
 page and written into OUTDIR: the same files, named the same, as the
 desktop's grabber writes, for the same comparer.
 
-Usage: webframes.py PAGE OUTDIR
+Usage: webframes.py [--browser chromium|firefox] PAGE OUTDIR
+(firefox: headless Firefox ESR, WebGL on llvmpipe through EGL, driven
+through Marionette.)
 Prints the program's output on standard output, its errors on standard
-error, and exits with its status; 77 with no chromium.
+error, and exits with its status; 77 with no such browser.
 """
 import base64
 import os
@@ -21,6 +23,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402  (beside this file)
+import marionette  # noqa: E402
 
 SKIP = 77
 # Every case in both modes, at a few seconds each on a slow machine.
@@ -39,39 +42,41 @@ READ_FILE = """(() => {
 
 
 def main():
-    if len(sys.argv) != 3:
+    args = sys.argv[1:]
+    name = "chromium"
+    if len(args) == 4 and args[0] == "--browser" and args[1] in ("chromium", "firefox"):
+        name, args = args[1], args[2:]
+    if len(args) != 2:
         print(__doc__, file=sys.stderr)
         return 2
-    page, out = os.path.abspath(sys.argv[1]), sys.argv[2]
+    page, out = os.path.abspath(args[0]), args[1]
     if not os.path.exists(page):
         print(f"webframes: no page {page}", file=sys.stderr)
         return 1
-    if not devtools.find_chromium():
-        print("webframes: no chromium to draw the frames in", file=sys.stderr)
+    find, Browser = {"chromium": (devtools.find_chromium, devtools.Browser),
+                     "firefox": (marionette.find_firefox, marionette.Firefox)}[name]
+    if not find():
+        print(f"webframes: no {name} to draw the frames in", file=sys.stderr)
         return SKIP
     os.makedirs(out, exist_ok=True)
-    browser = devtools.Browser(width=800, height=500)
-    shown = 0
-
-    def show_console():
-        nonlocal shown
-        for kind, text in browser.console[shown:]:
-            print(text, file=sys.stderr if kind in ("error", "warning") else sys.stdout, flush=True)
-        shown = len(browser.console)
-
+    browser = Browser(width=800, height=500)
     try:
         browser.open("file://" + page)
         deadline = time.monotonic() + SECONDS
         # The program runs in one go: the page answers once it has ended.
         while True:
             ended = browser.evaluate("window.Module && Module.ended || null", timeout=SECONDS)
-            show_console()
             if ended:
                 break
             if time.monotonic() >= deadline:
                 print(f"webframes: the frames were not drawn within {SECONDS} s", file=sys.stderr)
                 return 1
             time.sleep(0.1)
+        # The program's lines, as the page kept them.
+        for line in browser.evaluate("Module.out"):
+            print(line, flush=True)
+        for line in browser.evaluate("Module.err"):
+            print(line, file=sys.stderr, flush=True)
         if ended.get("why"):
             print(f"webframes: {ended['why']}", file=sys.stderr)
         names = browser.evaluate(f"Module.FS.analyzePath({FRAMES!r}).exists ? Module.FS.readdir({FRAMES!r}) : []")
@@ -82,10 +87,8 @@ def main():
             data = browser.evaluate(READ_FILE % (repr(path), repr(path)), timeout=120)
             with open(os.path.join(out, name), "wb") as f:
                 f.write(base64.b64decode(data))
-        show_console()
         return int(ended.get("status", 1))
     except devtools.BrowserError as error:
-        show_console()
         print(f"webframes: {error}", file=sys.stderr)
         return 1
     finally:

@@ -36,16 +36,33 @@ enum {
     KeyWide = 1 << 6,
     KeySmooth = 1 << 7,
     KeyPoints = 1 << 8,
-    KeyLightShift = 9,  // then a bit for each light enabled
+    KeyFlatColour = 1 << 9,  // unlit, one colour for the whole draw: a uniform, never interpolated
+    KeyLightShift = 10,  // then a bit for each light enabled
 };
 
 struct Program {
     unsigned Key;
     GLuint Name;
     unsigned Serial;  // State.Serial when its uniforms were last set
-    GLint Mvp, Modelview, Normal, TexMatrix, Scene, Shininess, Viewport, LineWidth, Sampler;
+    GLint Mvp, Modelview, Normal, TexMatrix, Scene, Shininess, Viewport, LineWidth, Sampler, FlatColour;
     GLint LightAmbient, LightDiffuse, LightSpecular, LightPosition, LightSpotDirection, LightSpot, LightAttenuation;
+    // The values last handed to each uniform: one the same as before is
+    // not handed again (a list's parts change the matrices, seldom the rest).
+    struct {
+        float Mvp[16], Modelview[16], Normal[9], TexMatrix[16], Viewport[2], LineWidth[1], Scene[4], Shininess[1];
+        float Ambient[MaxLights][4], Diffuse[MaxLights][4], Specular[MaxLights][4], Position[MaxLights][4];
+        float Direction[MaxLights][3], Attenuation[MaxLights][3], Spot[MaxLights][2];
+    } Sent;
 };
+
+// Whether v differs from what was sent (n floats), which it then becomes.
+static bool Differs(float* sent, const float* v, int n)
+{
+    if (memcmp(sent, v, (size_t)n * sizeof(float)) == 0)
+        return false;
+    memcpy(sent, v, (size_t)n * sizeof(float));
+    return true;
+}
 
 const int MaxPrograms = 64;
 static Program Programs[MaxPrograms];
@@ -62,6 +79,27 @@ struct VertexArray {
     int Count, Capacity;
 };
 static VertexArray Triangles, Segments, Points;
+static RunList Runs;
+
+// The vertices just gathered into the array of kind, at the end of the runs.
+static void AddRun(RunList* runs, int kind, int first, int count)
+{
+    if (runs->Count > 0 && runs->Items[runs->Count - 1].Kind == kind) {
+        runs->Items[runs->Count - 1].Count += count;
+        return;
+    }
+    if (runs->Count == runs->Capacity) {
+        int capacity = runs->Capacity > 0 ? runs->Capacity * 2 : 8;
+        DrawingRun* items = (DrawingRun*)realloc(runs->Items, (size_t)capacity * sizeof(DrawingRun));
+        if (items == nullptr) {
+            SetError(GL_OUT_OF_MEMORY);
+            return;
+        }
+        runs->Items = items;
+        runs->Capacity = capacity;
+    }
+    runs->Items[runs->Count++] = { kind, first, count };
+}
 static WideVertex* WideScratch = nullptr;
 static int WideCapacity = 0;
 
@@ -82,10 +120,12 @@ static bool Grow(VertexArray* a, int more)
     return true;
 }
 
-static void Push(VertexArray* a, const Vertex& v)
+static void Push(VertexArray* a, const Vertex& v, RunList* runs, int kind)
 {
-    if (Grow(a, 1))
+    if (Grow(a, 1)) {
+        AddRun(runs, kind, a->Count, 1);
         a->Items[a->Count++] = v;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -169,17 +209,22 @@ static const char* const VertexBody =
     "    vec4 clip = uMvp * aPosition;\n"
     "#ifdef WIDE\n"
     "    vec4 other = uMvp * aOther;\n"
-    // The segment cut at the near and far planes before it is divided by w
-    // (the ES clipper sees only the quad): this end moved along it to the
-    // plane, or, with both ends beyond one plane, the quad put out of view.
-    "    float nearA = clip.z + clip.w, nearB = other.z + other.w;\n"
-    "    float farA = clip.w - clip.z, farB = other.w - other.z;\n"
-    "    bool gone = (nearA < 0.0 && nearB < 0.0) || (farA < 0.0 && farB < 0.0);\n"
+    // The segment clipped at the near and far planes before it is divided
+    // by w (the ES clipper sees only the quad): an end beyond one is moved
+    // along the segment to it, and a segment wholly beyond one is put out of
+    // view. At the sides a widened line runs on out of the window and its
+    // end there is cut by the window's edge, where GL's is cut by the clip
+    // volume's: a pixel or two of the edge row may differ.
+    "    bool gone = false;\n"
     "    vec4 own = clip;\n"
-    "    if (nearA < 0.0 && !gone) own = mix(clip, other, nearA / (nearA - nearB));\n"
-    "    if (nearB < 0.0 && !gone) other = mix(other, clip, nearB / (nearB - nearA));\n"
-    "    if (farA < 0.0 && !gone) own = mix(own, other, farA / (farA - farB));\n"
-    "    if (farB < 0.0 && !gone) other = mix(other, own, farB / (farB - farA));\n"
+    "    for (int i = 4; i < 6; i++) {\n"
+    "        vec4 plane = vec4(i == 0 ? 1.0 : (i == 1 ? -1.0 : 0.0), i == 2 ? 1.0 : (i == 3 ? -1.0 : 0.0),\n"
+    "                          i == 4 ? 1.0 : (i == 5 ? -1.0 : 0.0), 1.0);\n"
+    "        float da = dot(plane, own), db = dot(plane, other);\n"
+    "        if (da < 0.0 && db < 0.0) gone = true;\n"
+    "        else if (da < 0.0) own = mix(own, other, da / (da - db));\n"
+    "        else if (db < 0.0) other = mix(other, own, db / (db - da));\n"
+    "    }\n"
     "    clip = own;\n"
     "    vec2 a = clip.xy / clip.w * uViewport, b = other.xy / other.w * uViewport;\n"
     "    vec2 d = b - a;\n"
@@ -219,15 +264,23 @@ static const char* const FragmentSource =
     "varying vec4 vTex;\n"
     "varying vec3 vLine;\n"
     "uniform sampler2D uSampler;\n"
+    "uniform vec4 uFlatColour;\n"
     "uniform float uLineWidth;\n"
     "void main() {\n"
+    "#ifdef FLAT_COLOUR\n"
+    "    vec4 c = uFlatColour;\n"
+    "#else\n"
     "    vec4 c = vColour;\n"
+    "#endif\n"
     "#ifdef TEXTURE\n"
     "    c *= texture2DProj(uSampler, vec3(vTex.xy, vTex.w));\n"
     "#endif\n"
     "#ifdef SMOOTH\n"
     "    float across = clamp(uLineWidth * 0.5 + 0.5 - abs(vLine.x), 0.0, 1.0);\n"
     "    float along = clamp(min(vLine.y + 0.5, vLine.z + 0.5 - vLine.y), 0.0, 1.0);\n"
+    // A pixel the line does not cover makes no fragment: it writes no depth.
+    "    if (across * along <= 0.0)\n"
+    "        discard;\n"
     "    c.a *= across * along;\n"
     "#endif\n"
     "    gl_FragColor = c;\n"
@@ -315,7 +368,7 @@ static int FindProgram(unsigned key)
     } Defines[] = {
         { KeyLit, "LIT" }, { KeyNormalize, "NORMALIZE" }, { KeyLocalViewer, "LOCAL_VIEWER" },
         { KeySphereS, "SPHERE_S" }, { KeySphereT, "SPHERE_T" }, { KeyTexture, "TEXTURE" },
-        { KeyWide, "WIDE" }, { KeySmooth, "SMOOTH" }, { KeyPoints, "POINTS" },
+        { KeyWide, "WIDE" }, { KeySmooth, "SMOOTH" }, { KeyPoints, "POINTS" }, { KeyFlatColour, "FLAT_COLOUR" },
     };
     size_t n = 0;
     for (const auto& d : Defines)
@@ -339,6 +392,10 @@ static int FindProgram(unsigned key)
     p.Key = key;
     p.Name = name;
     p.Serial = State.Serial - 1;
+    memset(&p.Sent, 0xff, sizeof p.Sent);  // NaNs: nothing sent equals them
+    Es.UseProgram(name);
+    Es.Uniform1i(Es.GetUniformLocation(name, "uSampler"), 0);
+    CurrentProgram = -2;
     p.Mvp = Es.GetUniformLocation(name, "uMvp");
     p.Modelview = Es.GetUniformLocation(name, "uModelview");
     p.Normal = Es.GetUniformLocation(name, "uNormal");
@@ -348,6 +405,7 @@ static int FindProgram(unsigned key)
     p.Viewport = Es.GetUniformLocation(name, "uViewport");
     p.LineWidth = Es.GetUniformLocation(name, "uLineWidth");
     p.Sampler = Es.GetUniformLocation(name, "uSampler");
+    p.FlatColour = Es.GetUniformLocation(name, "uFlatColour");
     p.LightAmbient = Es.GetUniformLocation(name, "uLightAmbient");
     p.LightDiffuse = Es.GetUniformLocation(name, "uLightDiffuse");
     p.LightSpecular = Es.GetUniformLocation(name, "uLightSpecular");
@@ -385,17 +443,30 @@ static unsigned ProgramKey(unsigned kind)
 static void SetUniforms(Program& p)
 {
     const Matrix& modelview = CurrentMatrix(StackModelview);
-    Matrix mvp;
-    MatrixMultiply(&mvp, CurrentMatrix(StackProjection), modelview);
-    Es.UniformMatrix4fv(p.Mvp, 1, GL_FALSE, mvp.m);
-    Es.UniformMatrix4fv(p.Modelview, 1, GL_FALSE, modelview.m);
-    float normal[9];
-    NormalMatrix(modelview, normal);
-    Es.UniformMatrix3fv(p.Normal, 1, GL_FALSE, normal);
-    Es.UniformMatrix4fv(p.TexMatrix, 1, GL_FALSE, CurrentMatrix(StackTexture).m);
-    Es.Uniform2f(p.Viewport, (float)State.Viewport[2] * 0.5f, (float)State.Viewport[3] * 0.5f);
-    Es.Uniform1f(p.LineWidth, State.LineWidth);
-    Es.Uniform1i(p.Sampler, 0);
+    if (Differs(p.Sent.Modelview, modelview.m, 16)) {
+        Matrix mvp;
+        MatrixMultiply(&mvp, CurrentMatrix(StackProjection), modelview);
+        Es.UniformMatrix4fv(p.Modelview, 1, GL_FALSE, modelview.m);
+        if (Differs(p.Sent.Mvp, mvp.m, 16))
+            Es.UniformMatrix4fv(p.Mvp, 1, GL_FALSE, mvp.m);
+        float normal[9];
+        NormalMatrix(modelview, normal);
+        if (Differs(p.Sent.Normal, normal, 9))
+            Es.UniformMatrix3fv(p.Normal, 1, GL_FALSE, normal);
+    } else {
+        // The same modelview under another projection.
+        Matrix mvp;
+        MatrixMultiply(&mvp, CurrentMatrix(StackProjection), modelview);
+        if (Differs(p.Sent.Mvp, mvp.m, 16))
+            Es.UniformMatrix4fv(p.Mvp, 1, GL_FALSE, mvp.m);
+    }
+    if (Differs(p.Sent.TexMatrix, CurrentMatrix(StackTexture).m, 16))
+        Es.UniformMatrix4fv(p.TexMatrix, 1, GL_FALSE, CurrentMatrix(StackTexture).m);
+    const float viewport[2] = { (float)State.Viewport[2] * 0.5f, (float)State.Viewport[3] * 0.5f };
+    if (Differs(p.Sent.Viewport, viewport, 2))
+        Es.Uniform2f(p.Viewport, viewport[0], viewport[1]);
+    if (Differs(p.Sent.LineWidth, &State.LineWidth, 1))
+        Es.Uniform1f(p.LineWidth, State.LineWidth);
     if ((p.Key & KeyLit) == 0)
         return;
     // GL 1.1's lighting, the products of material and light worked here.
@@ -405,11 +476,18 @@ static void SetUniforms(Program& p)
     for (int c = 0; c < 3; c++)
         scene[c] = m.Emission[c] + m.Ambient[c] * l.ModelAmbient[c];
     scene[3] = m.Diffuse[3];
-    Es.Uniform4fv(p.Scene, 1, scene);
-    Es.Uniform1f(p.Shininess, m.Shininess);
+    if (Differs(p.Sent.Scene, scene, 4))
+        Es.Uniform4fv(p.Scene, 1, scene);
+    if (Differs(p.Sent.Shininess, &m.Shininess, 1))
+        Es.Uniform1f(p.Shininess, m.Shininess);
+    // The lights up to the last one enabled.
+    int lights = 0;
+    for (int i = 0; i < MaxLights; i++)
+        if ((p.Key >> (KeyLightShift + i)) & 1)
+            lights = i + 1;
     float ambient[MaxLights][4], diffuse[MaxLights][4], specular[MaxLights][4], position[MaxLights][4];
     float direction[MaxLights][3], attenuation[MaxLights][3], spot[MaxLights][2];
-    for (int i = 0; i < MaxLights; i++) {
+    for (int i = 0; i < lights; i++) {
         const Light& light = l.Lights[i];
         for (int c = 0; c < 4; c++) {
             ambient[i][c] = m.Ambient[c] * light.Ambient[c];
@@ -423,17 +501,32 @@ static void SetUniforms(Program& p)
         // A cutoff of 180 is no spot at all: -3 tells the shader so.
         spot[i][1] = light.SpotCutoff == 180.0f ? -3.0f : (float)cos(light.SpotCutoff * M_PI / 180.0);
     }
-    Es.Uniform4fv(p.LightAmbient, MaxLights, &ambient[0][0]);
-    Es.Uniform4fv(p.LightDiffuse, MaxLights, &diffuse[0][0]);
-    Es.Uniform4fv(p.LightSpecular, MaxLights, &specular[0][0]);
-    Es.Uniform4fv(p.LightPosition, MaxLights, &position[0][0]);
-    Es.Uniform3fv(p.LightSpotDirection, MaxLights, &direction[0][0]);
-    Es.Uniform3fv(p.LightAttenuation, MaxLights, &attenuation[0][0]);
-    Es.Uniform2fv(p.LightSpot, MaxLights, &spot[0][0]);
+    if (lights == 0)
+        return;
+    if (Differs(&p.Sent.Ambient[0][0], &ambient[0][0], lights * 4))
+        Es.Uniform4fv(p.LightAmbient, lights, &ambient[0][0]);
+    if (Differs(&p.Sent.Diffuse[0][0], &diffuse[0][0], lights * 4))
+        Es.Uniform4fv(p.LightDiffuse, lights, &diffuse[0][0]);
+    if (Differs(&p.Sent.Specular[0][0], &specular[0][0], lights * 4))
+        Es.Uniform4fv(p.LightSpecular, lights, &specular[0][0]);
+    if (Differs(&p.Sent.Position[0][0], &position[0][0], lights * 4))
+        Es.Uniform4fv(p.LightPosition, lights, &position[0][0]);
+    if (Differs(&p.Sent.Direction[0][0], &direction[0][0], lights * 3))
+        Es.Uniform3fv(p.LightSpotDirection, lights, &direction[0][0]);
+    if (Differs(&p.Sent.Attenuation[0][0], &attenuation[0][0], lights * 3))
+        Es.Uniform3fv(p.LightAttenuation, lights, &attenuation[0][0]);
+    if (Differs(&p.Sent.Spot[0][0], &spot[0][0], lights * 2))
+        Es.Uniform2fv(p.LightSpot, lights, &spot[0][0]);
 }
 
-static bool UseProgram(unsigned kind)
+// A colour the same at every vertex of an unlit draw is handed to the
+// fragments whole, as GL's rasterizers keep a constant colour: interpolated
+// from equal values it may come a rounding away, a level off.
+static bool UseProgram(unsigned kind, const AttributeSource& source)
 {
+    bool flat = !source.Array[AttributeColour] && !Enabled(CapLighting);
+    if (flat)
+        kind |= KeyFlatColour;
     int index = FindProgram(ProgramKey(kind));
     if (index < 0)
         return false;
@@ -446,6 +539,8 @@ static bool UseProgram(unsigned kind)
         SetUniforms(p);
         p.Serial = State.Serial;
     }
+    if (flat)
+        Es.Uniform4fv(p.FlatColour, 1, source.Value[AttributeColour]);
     return true;
 }
 
@@ -463,9 +558,10 @@ static void Attribute(int location, int components, size_t stride, const char* b
 }
 
 // The attributes from a buffer (or client memory with buffer 0 and base
-// the data); those not baked are the current values, the same for every vertex.
-static void SetAttributes(const char* base, size_t stride, const bool baked[AttributeCount], bool wide)
+// the data); the others one value for every vertex.
+static void SetAttributes(const char* base, size_t stride, const AttributeSource& source, bool wide)
 {
+    const bool* baked = source.Array;
     Attribute(LocPosition, 4, stride, base, offsetof(Vertex, Position), true);
     Attribute(LocNormal, 3, stride, base, offsetof(Vertex, Normal), baked[AttributeNormal]);
     Attribute(LocColour, 4, stride, base, offsetof(Vertex, Colour), baked[AttributeColour]);
@@ -473,16 +569,34 @@ static void SetAttributes(const char* base, size_t stride, const bool baked[Attr
     Attribute(LocOther, 4, stride, base, offsetof(WideVertex, Other), wide);
     Attribute(LocCorner, 2, stride, base, offsetof(WideVertex, Corner), wide);
     if (!baked[AttributeNormal]) {
-        float n[4] = { State.Current.Normal[0], State.Current.Normal[1], State.Current.Normal[2], 0.0f };
+        float n[4] = { source.Value[AttributeNormal][0], source.Value[AttributeNormal][1],
+                       source.Value[AttributeNormal][2], 0.0f };
         Es.VertexAttrib4fv(LocNormal, n);
     }
     if (!baked[AttributeColour])
-        Es.VertexAttrib4fv(LocColour, State.Current.Colour);
+        Es.VertexAttrib4fv(LocColour, source.Value[AttributeColour]);
     if (!baked[AttributeTex])
-        Es.VertexAttrib4fv(LocTex, State.Current.Tex);
+        Es.VertexAttrib4fv(LocTex, source.Value[AttributeTex]);
 }
 
-static const bool AllBaked[AttributeCount] = { true, true, true };
+static const float* AttributeOf(const Vertex& v, int attribute)
+{
+    return attribute == AttributeNormal ? v.Normal : (attribute == AttributeColour ? v.Colour : v.Tex);
+}
+
+// Each attribute an array where the vertices differ in it, else their one value.
+static AttributeSource FindConstants(const Vertex* v, int count)
+{
+    AttributeSource s = {};
+    for (int a = 0; a < AttributeCount; a++) {
+        size_t bytes = (a == AttributeNormal ? 3 : 4) * sizeof(float);
+        for (int i = 1; i < count && !s.Array[a]; i++)
+            s.Array[a] = memcmp(AttributeOf(v[i], a), AttributeOf(v[0], a), bytes) != 0;
+        if (count > 0)
+            memcpy(s.Value[a], AttributeOf(v[0], a), bytes);
+    }
+    return s;
+}
 
 static bool WideLines()
 {
@@ -509,41 +623,42 @@ static int Widen(const Vertex* pairs, int count, WideVertex* out)
     return n;
 }
 
-// Lines are not faces: no culling of the quads they are widened into.
-static void DrawSegments(GLuint buffer, const void* data, int count, GLuint wideBuffer, const void* wideData,
-                         int wideCount, const bool baked[AttributeCount])
+// Segments first to first + count of the pairs in buffer, or of their
+// quads in wideBuffer. Lines are not faces: no culling of the quads they
+// are widened into.
+static void DrawSegments(GLuint buffer, GLuint wideBuffer, int first, int count, const AttributeSource& baked)
 {
     if (count == 0)
         return;
     bool culled = Enabled(CapCullFace);
     if (WideLines()) {
         unsigned kind = KeyWide | (Enabled(CapLineSmooth) ? KeySmooth : 0);
-        if (!UseProgram(kind))
+        if (!UseProgram(kind, baked))
             return;
         if (culled)
             Es.Disable(GL_CULL_FACE);
         Es.BindBuffer(GL_ARRAY_BUFFER, wideBuffer);
-        SetAttributes(wideBuffer != 0 ? nullptr : (const char*)wideData, sizeof(WideVertex), baked, true);
-        Es.DrawArrays(GL_TRIANGLES, 0, wideCount);
+        SetAttributes(nullptr, sizeof(WideVertex), baked, true);
+        Es.DrawArrays(GL_TRIANGLES, first / 2 * 6, count / 2 * 6);
     } else {
-        if (!UseProgram(0))
+        if (!UseProgram(0, baked))
             return;
         Es.BindBuffer(GL_ARRAY_BUFFER, buffer);
-        SetAttributes(buffer != 0 ? nullptr : (const char*)data, sizeof(Vertex), baked, false);
-        Es.DrawArrays(GL_LINES, 0, count);
+        SetAttributes(nullptr, sizeof(Vertex), baked, false);
+        Es.DrawArrays(GL_LINES, first, count);
     }
     if (culled)
         Es.Enable(GL_CULL_FACE);
 }
 
-static void DrawVertices(GLenum mode, unsigned kind, GLuint buffer, const void* data, int count,
-                         const bool baked[AttributeCount])
+static void DrawVertices(GLenum mode, unsigned kind, GLuint buffer, int first, int count,
+                         const AttributeSource& baked)
 {
-    if (count == 0 || !UseProgram(kind))
+    if (count == 0 || !UseProgram(kind, baked))
         return;
     Es.BindBuffer(GL_ARRAY_BUFFER, buffer);
-    SetAttributes(buffer != 0 ? nullptr : (const char*)data, sizeof(Vertex), baked, false);
-    Es.DrawArrays(mode, 0, count);
+    SetAttributes(nullptr, sizeof(Vertex), baked, false);
+    Es.DrawArrays(mode, first, count);
 }
 
 // Client memory through the one stream buffer (WebGL draws from buffers only).
@@ -568,30 +683,57 @@ static bool GrowWide(int count)
     return true;
 }
 
-void FlushBatch()
+// The runs of a drawing in order, its arrays in buffers (or client memory
+// in the stream buffer, widened there as needed).
+static void DrawRuns(const RunList& runs, GLuint triangles, GLuint segments, GLuint wide, GLuint points,
+                     const AttributeSource& baked)
 {
-    if (Triangles.Count == 0 && Segments.Count == 0 && Points.Count == 0)
-        return;
-    if (Triangles.Count > 0)
-        DrawVertices(GL_TRIANGLES, 0, Stream(Triangles.Items, (size_t)Triangles.Count * sizeof(Vertex)), nullptr,
-                     Triangles.Count, AllBaked);
-    if (Segments.Count > 0) {
-        if (WideLines()) {
-            int wide = Segments.Count / 2 * 6;
-            if (GrowWide(wide)) {
-                Widen(Segments.Items, Segments.Count, WideScratch);
-                DrawSegments(0, nullptr, Segments.Count, Stream(WideScratch, (size_t)wide * sizeof(WideVertex)),
-                             nullptr, wide, AllBaked);
-            }
-        } else {
-            DrawSegments(Stream(Segments.Items, (size_t)Segments.Count * sizeof(Vertex)), nullptr, Segments.Count, 0,
-                         nullptr, 0, AllBaked);
+    for (int r = 0; r < runs.Count; r++) {
+        const DrawingRun& run = runs.Items[r];
+        switch (run.Kind) {
+        case RunTriangles:
+            DrawVertices(GL_TRIANGLES, 0, triangles, run.First, run.Count, baked);
+            break;
+        case RunSegments:
+            DrawSegments(segments, wide, run.First, run.Count, baked);
+            break;
+        default:
+            DrawVertices(GL_POINTS, KeyPoints, points, run.First, run.Count, baked);
+            break;
         }
     }
-    if (Points.Count > 0)
-        DrawVertices(GL_POINTS, KeyPoints, Stream(Points.Items, (size_t)Points.Count * sizeof(Vertex)), nullptr,
-                     Points.Count, AllBaked);
+}
+
+void FlushBatch()
+{
+    if (Runs.Count == 0)
+        return;
+    GLuint triangles = 0, segments = 0, wide = 0, points = 0;
+    // Each array in the stream buffer in turn, drawn while it is there.
+    for (int r = 0; r < Runs.Count; r++) {
+        const DrawingRun& run = Runs.Items[r];
+        DrawingRun shifted = run;
+        shifted.First = 0;
+        RunList one = { &shifted, 1, 1 };
+        if (run.Kind == RunTriangles) {
+            triangles = Stream(Triangles.Items + run.First, (size_t)run.Count * sizeof(Vertex));
+        } else if (run.Kind == RunPoints) {
+            points = Stream(Points.Items + run.First, (size_t)run.Count * sizeof(Vertex));
+        } else if (WideLines()) {
+            int n = run.Count / 2 * 6;
+            if (!GrowWide(n))
+                continue;
+            Widen(Segments.Items + run.First, run.Count, WideScratch);
+            wide = Stream(WideScratch, (size_t)n * sizeof(WideVertex));
+        } else {
+            segments = Stream(Segments.Items + run.First, (size_t)run.Count * sizeof(Vertex));
+        }
+        const VertexArray& from =
+            run.Kind == RunTriangles ? Triangles : (run.Kind == RunPoints ? Points : Segments);
+        DrawRuns(one, triangles, segments, wide, points, FindConstants(from.Items + run.First, run.Count));
+    }
     Triangles.Count = Segments.Count = Points.Count = 0;
+    Runs.Count = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -627,6 +769,7 @@ struct Assembly {
     VertexArray* Triangles;
     VertexArray* Segments;
     VertexArray* Points;
+    RunList* Runs;
     // The polygon mode of each face, and whether faces are culled here (in
     // the gathering) or left to the GL's culling of triangles.
     GLenum Mode[2];
@@ -638,6 +781,7 @@ struct Assembly {
 static void Triangle(const Assembly& a, const Vertex* v, int i0, int i1, int i2)
 {
     if (Grow(a.Triangles, 3)) {
+        AddRun(a.Runs, RunTriangles, a.Triangles->Count, 3);
         a.Triangles->Items[a.Triangles->Count++] = v[i0];
         a.Triangles->Items[a.Triangles->Count++] = v[i1];
         a.Triangles->Items[a.Triangles->Count++] = v[i2];
@@ -647,6 +791,7 @@ static void Triangle(const Assembly& a, const Vertex* v, int i0, int i1, int i2)
 static void Segment(const Assembly& a, const Vertex& p, const Vertex& q)
 {
     if (Grow(a.Segments, 2)) {
+        AddRun(a.Runs, RunSegments, a.Segments->Count, 2);
         a.Segments->Items[a.Segments->Count++] = p;
         a.Segments->Items[a.Segments->Count++] = q;
     }
@@ -678,7 +823,7 @@ static void Polygon(const Assembly& a, const Vertex* v, const int* index, int co
             Segment(a, v[index[i]], v[index[(i + 1) % count]]);
     } else {
         for (int i = 0; i < count; i++)
-            Push(a.Points, v[index[i]]);
+            Push(a.Points, v[index[i]], a.Runs, RunPoints);
     }
 }
 
@@ -688,7 +833,7 @@ static void Assemble(const Assembly& a, GLenum mode, const Vertex* v, int count)
     switch (mode) {
     case GL_POINTS:
         for (int i = 0; i < count; i++)
-            Push(a.Points, v[i]);
+            Push(a.Points, v[i], a.Runs, RunPoints);
         break;
     case GL_LINES:
         for (int i = 0; i + 1 < count; i += 2)
@@ -753,12 +898,13 @@ static void Assemble(const Assembly& a, GLenum mode, const Vertex* v, int count)
     }
 }
 
-static Assembly StateAssembly(VertexArray* triangles, VertexArray* segments, VertexArray* points)
+static Assembly StateAssembly(VertexArray* triangles, VertexArray* segments, VertexArray* points, RunList* runs)
 {
     Assembly a;
     a.Triangles = triangles;
     a.Segments = segments;
     a.Points = points;
+    a.Runs = runs;
     a.Mode[0] = State.PolygonMode[0];
     a.Mode[1] = State.PolygonMode[1];
     a.Cull = Enabled(CapCullFace);
@@ -772,7 +918,7 @@ static Assembly StateAssembly(VertexArray* triangles, VertexArray* segments, Ver
 
 void DrawPrimitive(GLenum mode, const Vertex* vertices, int count)
 {
-    Assembly a = StateAssembly(&Triangles, &Segments, &Points);
+    Assembly a = StateAssembly(&Triangles, &Segments, &Points, &Runs);
     Assemble(a, mode, vertices, count);
 }
 
@@ -796,6 +942,7 @@ static void FreeDrawing(GpuDrawing* d)
     for (GLuint b : buffers)
         if (b != 0)
             Es.DeleteBuffers(1, &b);
+    free(d->Runs.Items);
     memset(d, 0, sizeof *d);
 }
 
@@ -806,6 +953,7 @@ static void BuildDrawing(Chunk* chunk, GpuDrawing* d, GLenum polygonMode)
     a.Triangles = &t;
     a.Segments = &s;
     a.Points = &p;
+    a.Runs = &d->Runs;
     a.Mode[0] = a.Mode[1] = polygonMode;
     a.Cull = false;
     a.CullFace = GL_BACK;
@@ -844,9 +992,22 @@ void DrawChunk(Chunk* chunk)
     if (d != nullptr) {
         if (!d->Built)
             BuildDrawing(chunk, d, front);
-        DrawVertices(GL_TRIANGLES, 0, d->Triangles, nullptr, d->TriangleCount, chunk->Baked);
-        DrawSegments(d->Segments, nullptr, d->SegmentCount, d->Wide, nullptr, d->WideCount, chunk->Baked);
-        DrawVertices(GL_POINTS, KeyPoints, d->Points, nullptr, d->PointCount, chunk->Baked);
+        if (!chunk->ConstantsFound) {
+            chunk->Constants = FindConstants(chunk->Vertices, chunk->VertexCount);
+            chunk->ConstantsFound = true;
+        }
+        // An attribute the list did not give is the current value here.
+        AttributeSource source = chunk->Constants;
+        for (int a = 0; a < AttributeCount; a++)
+            if (!chunk->Baked[a])
+                source.Array[a] = false;
+        if (!chunk->Baked[AttributeNormal])
+            memcpy(source.Value[AttributeNormal], State.Current.Normal, 3 * sizeof(float));
+        if (!chunk->Baked[AttributeColour])
+            memcpy(source.Value[AttributeColour], State.Current.Colour, 4 * sizeof(float));
+        if (!chunk->Baked[AttributeTex])
+            memcpy(source.Value[AttributeTex], State.Current.Tex, 4 * sizeof(float));
+        DrawRuns(d->Runs, d->Triangles, d->Segments, d->Wide, d->Points, source);
     } else {
         // Faces decided one by one under this frame's matrices: through
         // immediate mode, with the current values where the list gave none.
@@ -973,6 +1134,8 @@ void StopDrawing()
         free(a->Items);
         memset(a, 0, sizeof *a);
     }
+    free(Runs.Items);
+    memset(&Runs, 0, sizeof Runs);
     free(WideScratch);
     WideScratch = nullptr;
     WideCapacity = 0;

@@ -8,9 +8,29 @@
 
 enum { AttributeNormal, AttributeColour, AttributeTex, AttributeCount };
 
+// Where each attribute of a draw comes from: its array, or one value for
+// every vertex, as GL's own vertex paths give an attribute that does not
+// change (so a flat colour is drawn flat, not interpolated to a level off).
+struct AttributeSource {
+    bool Array[AttributeCount];
+    float Value[AttributeCount][4];
+};
+
 struct ChunkPrimitive {
     GLenum Mode;
     int First, Count;
+};
+
+// The order a drawing's triangles, segments and points come in: runs of
+// one kind each, drawn one after another as GL would draw them.
+enum { RunTriangles, RunSegments, RunPoints };
+struct DrawingRun {
+    int Kind;
+    int First, Count;  // vertices of that kind's array
+};
+struct RunList {
+    DrawingRun* Items;
+    int Count, Capacity;
 };
 
 // A drawing in buffer objects: triangles, line segments (as pairs, and
@@ -19,6 +39,7 @@ struct GpuDrawing {
     bool Built;
     GLuint Triangles, Segments, Wide, Points;
     int TriangleCount, SegmentCount, WideCount, PointCount;  // vertices in each
+    RunList Runs;
 };
 
 struct Chunk {
@@ -31,6 +52,8 @@ struct Chunk {
     // current value where the list is called.
     bool Baked[AttributeCount];
     float Last[AttributeCount][4];  // the baked ones' values after the chunk: current after it
+    bool ConstantsFound;
+    AttributeSource Constants;  // the baked attributes that are the same at every vertex
     GpuDrawing Filled, Outlined;  // polygons filled; outlined with no face culled
 };
 

@@ -993,8 +993,12 @@ static void GetMaterialfv(GLenum face, GLenum name, GLfloat* out)
 // The first error of the layer's own, else the first the ES side made.
 static GLenum GetError()
 {
+    if (State.Primitive >= 0) {
+        SetError(GL_INVALID_OPERATION);
+        return GL_NO_ERROR;
+    }
     GLenum e = State.Error;
-    if (e == GL_NO_ERROR && State.Primitive < 0)
+    if (e == GL_NO_ERROR)
         e = Es.GetError();
     State.Error = GL_NO_ERROR;
     return e;

@@ -118,8 +118,11 @@ if [ "$verdict" = patch-build ]; then
   trap - EXIT
   rm -rf "$dir" && mkdir -p "$dir" || exit 1
   work=$(cd "$dir" && pwd)
-  # democases lists the frames a run judged on some of them draws.
-  build_patched validateframes validateframes-headless democases
+  # democases lists the frames a run judged on some of them draws; the
+  # grabber through the fixed-function layer is built where the tree has one.
+  grabbers=(validateframes validateframes-headless democases)
+  [ -x "$build/validateframes-gles" ] && grabbers+=(validateframes-gles)
+  build_patched "${grabbers[@]}"
   status=$?
   if [ "$status" -ne 0 ]; then
     rm -rf "$work"  # no half-built tree for the runs to take
@@ -159,6 +162,8 @@ grabber=validateframes
 if [ "${DEPARTURES_HEADLESS:-0}" = 1 ]; then
   args=(--renderer "$renderer" --headless --out "$work/out")
   grabber=validateframes-headless
+  # gles: the same frames through the fixed-function layer, headless.
+  [ "$renderer" = gles ] && grabber=validateframes-gles
 fi
 if [ "$verdict" = patch ] && [ -n "${DEPARTURES_PATCHED:-}" ]; then
   args+=(--build-dir "$DEPARTURES_PATCHED")

@@ -14,11 +14,12 @@ page's size; a
 tab hidden behind another draws nothing and draws again once shown; the console line
 arrives in the page's panel; Esc ends the demo, the page says so, and no
 frame follows.
-image: the same page with its reflection image taken away, then spoilt:
-the demo's own message in the page's status and console, exit status 1,
-and nothing drawn.
+failures: the same page with its reflection image taken away, then
+spoilt: the demo's own message in the page's status and console, exit
+status 1, and nothing drawn; then the page's WebGL context lost while it
+draws: the page says so, status 1, no frame after it.
 
-Usage: page_test.py PAGE chromium|firefox demo|image
+Usage: page_test.py PAGE chromium|firefox demo|failures
 Exit 0 when every check holds, 1 with each failure named, 77 when there
 is no page or no browser to open it in.
 """
@@ -70,6 +71,17 @@ def covered(picture):
     body = picture[:-30]
     clear = np.isin(body, CLEAR_LEVELS).all(axis=2)
     return int((~clear).sum())
+
+
+def placement(picture):
+    """Where the model is, as fractions of the canvas: its bounding box's
+    centre across and down, its height, and its width over its height."""
+    rows, columns = np.nonzero(~np.isin(picture, CLEAR_LEVELS).all(axis=2))
+    keep = rows < picture.shape[0] - 30  # the information line's rows left out
+    rows, columns = rows[keep], columns[keep]
+    height, width = rows.max() - rows.min() + 1, columns.max() - columns.min() + 1
+    return ((columns.min() + columns.max()) / 2 / picture.shape[1], (rows.min() + rows.max()) / 2 / picture.shape[0],
+            height / picture.shape[0], width / height)
 
 
 def differ(a, b):
@@ -195,7 +207,19 @@ def demo(url):
         by_menu = frame(page)
         check(not page.evaluate("document.querySelector('.glut-menu') !== null"), "the menu closes on a choice")
         check(not differ(by_menu, after_m), "the menu's Rendering Style draws what m drew")
-        press(page, "m")
+        # Pressed, dragged to an entry and let go there, as on a desktop.
+        before = frames(page)
+        page.mouse("mouseMoved", *centre)
+        page.mouse("mousePressed", *centre, button="right", buttons=2)
+        box = page.wait_for("(() => { const e = Array.from(document.querySelectorAll('.glut-menu-entry'))"
+                            ".find(e => e.textContent === 'Rendering Style'); if (!e) return null;"
+                            " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()",
+                            timeout=10, what="the menu under a held right button")
+        page.mouse("mouseMoved", *box, button="right", buttons=2)
+        page.mouse("mouseReleased", *box, button="right", buttons=0)
+        next_frame(page, before, "a frame after the menu's choice by a drag")
+        by_drag = frame(page)
+        check(not differ(by_drag, after_mm), "the menu's Rendering Style chosen by a drag draws what m m drew")
         press(page, "m")
 
         # Drags: the left turns the model, the middle moves the viewer away.
@@ -244,7 +268,9 @@ def demo(url):
             page.wait_for("document.querySelector('.glut-menu') === null", timeout=10, what="a touch closing the menu")
             check(not page.evaluate("Module.ended || null"), "the touch menu closed, the demo runs on")
 
-        # The canvas follows the page; the demo hears of the new size.
+        # The canvas follows the page; the demo hears of the new size, and
+        # its projection follows: the model keeps its shape.
+        before_resize = frame(page)
         count = frames(page)
         page.resize(800, 600)
         next_frame(page, count, "a frame at the page's new size")
@@ -254,10 +280,24 @@ def demo(url):
               f"the canvas takes the page's new size: {size}")
         resized = frame(page)
         check(resized.shape[1] == size[0] and covered(resized) > 1000, "the demo draws at the new size")
+        # The same centre, the same share of the canvas's height, the same shape.
+        was, now = placement(before_resize), placement(resized)
+        check(all(abs(a - b) < 0.04 * max(1.0, abs(a)) for a, b in zip(was, now)),
+              "the model where it was in the canvas, as large and of the same shape (centre across, down, height,"
+              f" width over height): {[round(v, 3) for v in was]} then {[round(v, 3) for v in now]}")
 
-        # A hidden tab rests; shown again, it draws again.
+        # The console line, every five seconds from the first frame, with
+        # the animation on again (and before the tab is hidden, which opens
+        # the rate windows afresh).
         page.key("a")
         next_frame(page, frames(page), "the animation again")
+        left = max(1.0, 12.0 - (time.monotonic() - started))
+        lines = page.wait_for("Array.from(document.querySelectorAll('#console div')).map(e => e.textContent)"
+                              ".filter(t => t.includes('frames in'))", timeout=left, what="the console line")
+        check(all(CONSOLE_LINE.match(t) for t in lines), f"the console line's form: {lines}")
+        check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
+
+        # A hidden tab rests; shown again, it draws again.
         page.hide()
         page.wait_for("document.visibilityState === 'hidden'", timeout=10, what="the page hidden behind another tab")
         check(rests(page), "a hidden tab draws no frames")
@@ -266,14 +306,6 @@ def demo(url):
         page.show()
         next_frame(page, count + 3, "frames again once the tab is shown")
         check(page.evaluate("Module.glutIdle") is True, "shown again, the demo has its idle callback back")
-
-        # The console line, every five seconds from the first frame.
-        left = max(1.0, 12.0 - (time.monotonic() - started))
-        lines = page.wait_for("Array.from(document.querySelectorAll('#console div')).map(e => e.textContent)"
-                              ".filter(t => t.includes('frames in'))", timeout=left, what="the console line")
-        check(all(CONSOLE_LINE.match(t) for t in lines), f"the console line's form: {lines}")
-        if page.console:  # Marionette does not hear the console
-            check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
 
         # Esc ends it as on a desktop.
         page.key("Escape")
@@ -289,7 +321,7 @@ def demo(url):
         page.close()
 
 
-def image(url):
+def failing(url):
     page = Browser(width=900, height=600)
     try:
         for flag, reason in (("missing", "No such file or directory"),
@@ -304,13 +336,23 @@ def image(url):
             check(IMAGE_MESSAGE in shown and reason in shown, f"image {flag}: the messages in the console panel: {shown!r}")
             check(frames(page) == 0, f"image {flag}: no frame drawn")
             check(rests(page, 0.3), f"image {flag}: the page stops")
+        # The WebGL context taken away while the demo draws.
+        page.open(f"{url}?lost")
+        page.wait_for("window.Module && location.search === '?lost' && Module.glutFrames >= 2", timeout=60,
+                      what="frames before the context is lost")
+        page.evaluate("Module.canvas.getContext('webgl').getExtension('WEBGL_lose_context').loseContext(); true")
+        ended = page.wait_for("Module.ended", timeout=10, what="the end once the context is lost")
+        check(ended.get("status") == 1, f"context lost: exit status 1: {ended}")
+        said = status(page)
+        check("took the page's WebGL context away" in said, f"context lost: said in the page's status: {said!r}")
+        check(rests(page, 0.3), "context lost: no frame after it")
     finally:
         page.close()
 
 
 def main():
     global Browser
-    if len(sys.argv) != 4 or sys.argv[2] not in BROWSERS or sys.argv[3] not in ("demo", "image"):
+    if len(sys.argv) != 4 or sys.argv[2] not in BROWSERS or sys.argv[3] not in ("demo", "failures"):
         print(__doc__)
         return 2
     page = os.path.abspath(sys.argv[1])
@@ -323,7 +365,7 @@ def main():
         return SKIP
     url = "file://" + page
     try:
-        (demo if sys.argv[3] == "demo" else image)(url)
+        (demo if sys.argv[3] == "demo" else failing)(url)
     except devtools.BrowserError as error:
         failures.append(str(error))
         print(f"FAIL {error}")

@@ -12,7 +12,7 @@ add_test(NAME web.build COMMAND ${CMAKE_CURRENT_LIST_DIR}/build.sh ${PROJECT_SOU
 set_tests_properties(web.build PROPERTIES LABELS web SKIP_RETURN_CODE 77 TIMEOUT 900 FIXTURES_SETUP web_build)
 
 foreach(browser chromium firefox)
-  foreach(part demo image)
+  foreach(part demo failures)
     add_test(NAME web.${browser}.${part} COMMAND ${ENGINE_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/page_test.py
                                                  ${ENGINE_WEB_BUILD}/engine.html ${browser} ${part})
     set_tests_properties(web.${browser}.${part} PROPERTIES LABELS web SKIP_RETURN_CODE 77 TIMEOUT 300

@@ -10,9 +10,10 @@ blue when outside, either on the long edge. Of the 64 x 64, the 2016 whose
 centres are below the edge (x + y < 63: 1 + 2 + ... + 63) are orange. The
 key g clears to green; a left drag of (16, -16) moves the triangle right
 16 and up 16, and 1776 are then orange (its 48 x 48 rows and columns on
-the canvas, less the 528 at or past its edge: 1 + ... + 32). The driver's
-errors are checked as well: an action it does not know, and a canvas not
-on the page.
+the canvas, less the 528 at or past its edge: 1 + ... + 32). The page's
+console line is heard, and the error it throws on t, and no other. The
+driver's errors are checked as well: an action it does not know, and a
+canvas not on the page.
 
 Usage: webgl_test.py firefox|chromium
 Exit 0 when every check holds, 1 with each failure named, 77 when the
@@ -91,6 +92,8 @@ def main():
                    f"glpixels=0,0,{SIZE},{SIZE}",
                    "drag=20,40,36,24@#canvas", "wait=state.drag[0] === 16 && state.drag[1] === -16",
                    f"glpixels=0,0,{SIZE},{SIZE}@#canvas",
+                   "console=drawing with", "errors=",
+                   "key=t", "wait=state.keys.endsWith('t')", "errors=",
                    "glpixels=0,0,1,1@#nothing"]
         run = subprocess.run([python, DRIVE, "--browser", browser, "--size", "400x300", PAGE, *actions],
                              capture_output=True, text=True, timeout=240)
@@ -111,8 +114,11 @@ def main():
         if not check(len(values) == len(actions) - 1, f"every action but the last done: {len(values)} values,"
                                                       f" status {run.returncode}: {run.stderr.strip()}"):
             return 1
-        _, renderer, first, _, _, _, green, _, _, moved = values
+        _, renderer, first, _, _, _, green, _, _, moved, said, quiet, _, _, thrown = values
         print(f"{browser}'s WebGL: {renderer}")
+        check(said == [["log", f"drawing with {renderer}"]], f"the page's console line, heard: {said}")
+        check(quiet == [] and thrown == ["Error: thrown on t"],
+              f"the page's uncaught error, none before t and the one thrown on t: {quiet}, {thrown}")
         if browser == "firefox":
             check("llvmpipe" in renderer, f"Firefox draws with Mesa's llvmpipe: {renderer!r}")
 

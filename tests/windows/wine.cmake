@@ -15,10 +15,16 @@ add_test(NAME windows.build COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-build.
 set_tests_properties(windows.build PROPERTIES LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 900
                      FIXTURES_SETUP windows_build)
 
+# The cross tree's build rules run nothing under Wine (its tests alone do).
+add_test(NAME windows.nowine COMMAND ${CMAKE_CURRENT_LIST_DIR}/nowine.sh ${WINDOWS_BUILD})
+set_tests_properties(windows.nowine PROPERTIES LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 60
+                     FIXTURES_REQUIRED windows_build)
+
 add_test(NAME windows.demo COMMAND ${CMAKE_CURRENT_LIST_DIR}/demo.sh ${WINDOWS_BUILD}/engine.exe
                                    ${WINDOWS_BUILD}/reflect.rgb)
 add_test(NAME windows.rgbtool COMMAND ${CMAKE_CURRENT_LIST_DIR}/rgbtool.sh ${WINDOWS_BUILD}/rgbtool.exe
-                                      $<TARGET_FILE:rgbtool> ${PROJECT_SOURCE_DIR}/tests/reader/fixtures)
+                                      $<TARGET_FILE:rgbtool> ${PROJECT_SOURCE_DIR}/tests/reader/fixtures
+                                      ${WINDOWS_BUILD}/consoleends.exe)
 add_test(NAME windows.validate COMMAND ${CMAKE_CURRENT_LIST_DIR}/validate.sh ${WINDOWS_BUILD} ${CMAKE_BINARY_DIR}
                                        ${CMAKE_BINARY_DIR}/windows.validate)
 set_tests_properties(windows.demo windows.rgbtool windows.validate PROPERTIES
