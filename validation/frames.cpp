@@ -294,7 +294,7 @@ int main(int argc, char** argv)
     StopFrameHarness();
     // The last line: every frame is drawn and written, and the window and
     // GL let go; only the process's exit is left, which Wine's server
-    // ends with SIGKILL when it takes a loaded machine over a second.
+    // ends with SIGKILL when it lingers, as on a loaded machine.
     if (ok) {
         printf("done\n");
         fflush(stdout);
