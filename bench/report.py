@@ -281,7 +281,7 @@ def renderers_report(args):
                                medians))
     text = ["# Frame rates per renderer", "",
             *[f"- {n}: {gl}; details in {n}/bench.md" for n, gl, _ in runs], "",
-            "Median FPS of each case (min to max of its five-second windows) and the fraction of the "
+            "Median FPS of each case (min to max of its windows, one a round) and the fraction of the "
             "renderer's own ceiling, measured one renderer after the other in one run.", "", *table, ""]
     data = os.path.join(args.out, "renderers-chart.dat")
     with open(data, "w") as f:

@@ -159,7 +159,10 @@ class Browser:
         result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
                                                 "awaitPromise": wait}, timeout=timeout)
         if "exceptionDetails" in result:
-            raise BrowserError(f"{expression}: {result['exceptionDetails'].get('text')}")
+            details = result["exceptionDetails"]
+            # "Uncaught" alone is the text; the error itself is the exception's description.
+            what = details.get("exception", {}).get("description") or details.get("text")
+            raise BrowserError(f"{expression}: {what.splitlines()[0] if what else 'an exception'}")
         return result["result"].get("value")
 
     def wait_for(self, expression, timeout=30, what=None):

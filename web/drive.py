@@ -200,7 +200,10 @@ def do_shot(page, argument, timeout):
     # Two frames: the one drawn last has reached the screen.
     page.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))", wait=True)
     image = page.screenshot(clip=box)
-    image.save(path, "PNG")
+    try:
+        image.save(path, "PNG")
+    except OSError as error:
+        raise devtools.BrowserError(f"shot: cannot write {path}: {error.strerror or error}") from None
     return [path, image.width, image.height]
 
 

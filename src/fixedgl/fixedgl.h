@@ -26,6 +26,10 @@ void FixedGLStop();
 // The GL 1.1 entry point of that name (GL_ARB_window_pos's too), or null
 // for one the layer does not provide. The addresses stay the same for the
 // life of the program.
+//
+// Immediate mode's primitives are gathered and drawn at the next change of
+// state (or glReadPixels, glFlush, glFinish): before it shows a frame, the
+// GLUT calls the layer's glFlush, as a driver's swap flushes its commands.
 FixedGLProc FixedGLProcAddress(const char* name);
 
 #endif

@@ -122,9 +122,12 @@ enum Capability {
 
 const int MaxTextures = 64;  // names of textures, GL's and ours alike, below this many are tracked
 
+// What ES does not answer of a texture: its base level's format and size,
+// and its parameters (0 for one never set: GL's default).
 struct TextureLevel0 {
     GLenum InternalFormat;
     GLint Width, Height;
+    GLint MinFilter, MagFilter, WrapS, WrapT;
 };
 
 // GL 1.1's state as the program sees it, the parts a glPushAttrib saves

@@ -14,7 +14,7 @@
 struct ListOp {
     ListCall Call;
     float Args[16];
-    Chunk* Geometry;  // the chunk of a ListCall::Vertex op
+    Chunk* Geometry;  // the chunk of a ListCall::Geometry op
     GLubyte* Bytes;  // a bitmap's image
 };
 
@@ -104,7 +104,7 @@ static Chunk* OpenChunk()
     if (Compile.Open != nullptr)
         return Compile.Open;
     Chunk* chunk = (Chunk*)calloc(1, sizeof(Chunk));
-    ListOp* op = chunk != nullptr ? AddOp(ListCall::Vertex) : nullptr;
+    ListOp* op = chunk != nullptr ? AddOp(ListCall::Geometry) : nullptr;
     if (op == nullptr) {
         free(chunk);
         SetError(GL_OUT_OF_MEMORY);
@@ -309,7 +309,7 @@ static void Replay(const ListOp& op)
     case ListCall::ColourMask: DoColourMask(a[0] != 0.0f, a[1] != 0.0f, a[2] != 0.0f, a[3] != 0.0f); break;
     case ListCall::PushAttrib: DoPushAttrib((GLbitfield)a[0]); break;
     case ListCall::PopAttrib: DoPopAttrib(); break;
-    case ListCall::Vertex:
+    case ListCall::Geometry:
         if (op.Geometry != nullptr)
             DrawChunk(op.Geometry);
         break;

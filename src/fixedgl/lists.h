@@ -12,8 +12,8 @@ enum class ListCall {
     MatrixMode, PushMatrix, PopMatrix, LoadIdentity, LoadMatrix, MultMatrix, Translate, Scale, Rotate, Frustum,
     Ortho, Enable, Disable, Material, Light, LightModel, LineWidth, PolygonMode, BlendFunc, DepthMask, DepthFunc,
     CullFace, FrontFace, ShadeModel, TexGen, TexEnv, BindTexture, TexParameter, CallList, RasterPos, WindowPos,
-    Bitmap, Clear, ClearColour, ClearDepth, Viewport, Scissor, ColourMask, PushAttrib, PopAttrib, Colour, Normal,
-    TexCoord, Begin, End, Vertex
+    Bitmap, Clear, ClearColour, ClearDepth, Viewport, Scissor, ColourMask, PushAttrib, PopAttrib,
+    Geometry  // a chunk of the list's primitives
 };
 
 // Each true when the call went into the list being compiled and is not to

@@ -359,13 +359,27 @@ void DoTexParameter(GLenum target, GLenum name, GLint value)
         return;
     }
     FlushBatch();
+    TextureLevel0* t = State.BoundTexture < (GLuint)MaxTextures ? &State.Textures[State.BoundTexture] : nullptr;
     switch (name) {
     case GL_TEXTURE_MIN_FILTER: case GL_TEXTURE_MAG_FILTER:
+        if (value != GL_NEAREST && value != GL_LINEAR &&
+            (name == GL_TEXTURE_MAG_FILTER || value < GL_NEAREST_MIPMAP_NEAREST || value > GL_LINEAR_MIPMAP_LINEAR)) {
+            SetError(GL_INVALID_ENUM);
+            return;
+        }
         Es.TexParameteri(GL_TEXTURE_2D, name, value);
+        if (t != nullptr)
+            (name == GL_TEXTURE_MIN_FILTER ? t->MinFilter : t->MagFilter) = value;
         return;
     case GL_TEXTURE_WRAP_S: case GL_TEXTURE_WRAP_T:
+        if (value != GL_CLAMP && value != GL_REPEAT && value != GL_CLAMP_TO_EDGE && value != GL_MIRRORED_REPEAT) {
+            SetError(GL_INVALID_ENUM);
+            return;
+        }
         // GL_CLAMP samples the border half a texel out; ES has the edge only.
         Es.TexParameteri(GL_TEXTURE_2D, name, value == GL_CLAMP ? GL_CLAMP_TO_EDGE : value);
+        if (t != nullptr)
+            (name == GL_TEXTURE_WRAP_S ? t->WrapS : t->WrapT) = value;
         return;
     case GL_TEXTURE_PRIORITY: case GL_TEXTURE_BORDER_COLOR:
         return;
@@ -395,8 +409,16 @@ static void GetTexParameteriv(GLenum target, GLenum name, GLint* out)
         SetError(GL_INVALID_ENUM);
         return;
     }
-    (void)name;
-    *out = 0;
+    TextureLevel0 t = {};
+    if (State.BoundTexture < (GLuint)MaxTextures)
+        t = State.Textures[State.BoundTexture];
+    switch (name) {
+    case GL_TEXTURE_MIN_FILTER: *out = t.MinFilter != 0 ? t.MinFilter : GL_NEAREST_MIPMAP_LINEAR; break;
+    case GL_TEXTURE_MAG_FILTER: *out = t.MagFilter != 0 ? t.MagFilter : GL_LINEAR; break;
+    case GL_TEXTURE_WRAP_S: *out = t.WrapS != 0 ? t.WrapS : GL_REPEAT; break;
+    case GL_TEXTURE_WRAP_T: *out = t.WrapT != 0 ? t.WrapT : GL_REPEAT; break;
+    default: SetError(GL_INVALID_ENUM); break;
+    }
 }
 
 static GLenum BaseFormat(GLint internal)
@@ -472,7 +494,7 @@ static void TexImage2D(GLenum target, GLint level, GLint internal, GLsizei width
     free(image);
     if (level == 0 && State.BoundTexture < (GLuint)MaxTextures) {
         TextureLevel0& t = State.Textures[State.BoundTexture];
-        t.InternalFormat = base;
+        t.InternalFormat = base;  // the parameters stay
         t.Width = width;
         t.Height = height;
     }

@@ -73,6 +73,17 @@ def covered(picture):
     return int((~clear).sum())
 
 
+def placement(picture):
+    """Where the model is, as fractions of the canvas: its bounding box's
+    centre across and down, its height, and its width over its height."""
+    rows, columns = np.nonzero(~np.isin(picture, CLEAR_LEVELS).all(axis=2))
+    keep = rows < picture.shape[0] - 30  # the information line's rows left out
+    rows, columns = rows[keep], columns[keep]
+    height, width = rows.max() - rows.min() + 1, columns.max() - columns.min() + 1
+    return ((columns.min() + columns.max()) / 2 / picture.shape[1], (rows.min() + rows.max()) / 2 / picture.shape[0],
+            height / picture.shape[0], width / height)
+
+
 def differ(a, b):
     """How many pixels differ, the information line's rows (its rate moves on) left out."""
     a, b = a[:-30], b[:-30]
@@ -196,7 +207,19 @@ def demo(url):
         by_menu = frame(page)
         check(not page.evaluate("document.querySelector('.glut-menu') !== null"), "the menu closes on a choice")
         check(not differ(by_menu, after_m), "the menu's Rendering Style draws what m drew")
-        press(page, "m")
+        # Pressed, dragged to an entry and let go there, as on a desktop.
+        before = frames(page)
+        page.mouse("mouseMoved", *centre)
+        page.mouse("mousePressed", *centre, button="right", buttons=2)
+        box = page.wait_for("(() => { const e = Array.from(document.querySelectorAll('.glut-menu-entry'))"
+                            ".find(e => e.textContent === 'Rendering Style'); if (!e) return null;"
+                            " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()",
+                            timeout=10, what="the menu under a held right button")
+        page.mouse("mouseMoved", *box, button="right", buttons=2)
+        page.mouse("mouseReleased", *box, button="right", buttons=0)
+        next_frame(page, before, "a frame after the menu's choice by a drag")
+        by_drag = frame(page)
+        check(not differ(by_drag, after_mm), "the menu's Rendering Style chosen by a drag draws what m m drew")
         press(page, "m")
 
         # Drags: the left turns the model, the middle moves the viewer away.
@@ -245,7 +268,9 @@ def demo(url):
             page.wait_for("document.querySelector('.glut-menu') === null", timeout=10, what="a touch closing the menu")
             check(not page.evaluate("Module.ended || null"), "the touch menu closed, the demo runs on")
 
-        # The canvas follows the page; the demo hears of the new size.
+        # The canvas follows the page; the demo hears of the new size, and
+        # its projection follows: the model keeps its shape.
+        before_resize = frame(page)
         count = frames(page)
         page.resize(800, 600)
         next_frame(page, count, "a frame at the page's new size")
@@ -255,10 +280,24 @@ def demo(url):
               f"the canvas takes the page's new size: {size}")
         resized = frame(page)
         check(resized.shape[1] == size[0] and covered(resized) > 1000, "the demo draws at the new size")
+        # The same centre, the same share of the canvas's height, the same shape.
+        was, now = placement(before_resize), placement(resized)
+        check(all(abs(a - b) < 0.04 * max(1.0, abs(a)) for a, b in zip(was, now)),
+              "the model where it was in the canvas, as large and of the same shape (centre across, down, height,"
+              f" width over height): {[round(v, 3) for v in was]} then {[round(v, 3) for v in now]}")
 
-        # A hidden tab rests; shown again, it draws again.
+        # The console line, every five seconds from the first frame, with
+        # the animation on again (and before the tab is hidden, which opens
+        # the rate windows afresh).
         page.key("a")
         next_frame(page, frames(page), "the animation again")
+        left = max(1.0, 12.0 - (time.monotonic() - started))
+        lines = page.wait_for("Array.from(document.querySelectorAll('#console div')).map(e => e.textContent)"
+                              ".filter(t => t.includes('frames in'))", timeout=left, what="the console line")
+        check(all(CONSOLE_LINE.match(t) for t in lines), f"the console line's form: {lines}")
+        check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
+
+        # A hidden tab rests; shown again, it draws again.
         page.hide()
         page.wait_for("document.visibilityState === 'hidden'", timeout=10, what="the page hidden behind another tab")
         check(rests(page), "a hidden tab draws no frames")
@@ -267,13 +306,6 @@ def demo(url):
         page.show()
         next_frame(page, count + 3, "frames again once the tab is shown")
         check(page.evaluate("Module.glutIdle") is True, "shown again, the demo has its idle callback back")
-
-        # The console line, every five seconds from the first frame.
-        left = max(1.0, 12.0 - (time.monotonic() - started))
-        lines = page.wait_for("Array.from(document.querySelectorAll('#console div')).map(e => e.textContent)"
-                              ".filter(t => t.includes('frames in'))", timeout=left, what="the console line")
-        check(all(CONSOLE_LINE.match(t) for t in lines), f"the console line's form: {lines}")
-        check(lines[0] in [text for _, text in page.console], "the console line goes to the browser's console too")
 
         # Esc ends it as on a desktop.
         page.key("Escape")

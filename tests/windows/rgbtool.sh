@@ -8,14 +8,18 @@
 # directory, a cut-short image or picture, an output folder that does not
 # exist) gets the Linux tool's status and message, naming the file as it
 # was given, and leaves nothing behind nor an old output damaged.
-# usage: rgbtool.sh RGBTOOL_EXE LINUX_RGBTOOL FIXTURE_DIR
+# The console's last words: a program of the same entry point
+# (consoleends.exe) shows the message it writes just before it ends, by
+# each way a program ends.
+# usage: rgbtool.sh RGBTOOL_EXE LINUX_RGBTOOL FIXTURE_DIR CONSOLEENDS_EXE
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
-[ $# -eq 3 ] || { echo "usage: $0 RGBTOOL_EXE LINUX_RGBTOOL FIXTURE_DIR" >&2; exit 2; }
-needs "$1" "$2"
+[ $# -eq 4 ] || { echo "usage: $0 RGBTOOL_EXE LINUX_RGBTOOL FIXTURE_DIR CONSOLEENDS_EXE" >&2; exit 2; }
+needs "$1" "$2" "$4"
 exe=$(realpath "$1")
 linux=$(realpath "$2")
 fixtures=$(realpath "$3")
+ends_exe=$(realpath "$4")
 
 windows_start console
 # Wine hands the program its arguments decoded from the locale's charset.
@@ -225,6 +229,22 @@ if command -v script >/dev/null; then
       fail "$call on a console: '$shown', not '$(cat "$WORK/linux.err")'"
     fi
   done
+  # A return from the program, exit, abort and a failed assertion (which
+  # ends in abort, running no exit handlers): the last line each writes
+  # is on the console.
+  cp "$ends_exe" ../consoleends.exe
+  for way in return exit abort assert; do
+    script -qefc "$(printf '%q ' "$WINE" ../consoleends.exe "$way")" /dev/null </dev/null >"$WORK/console.raw"
+    status=$?
+    if ! shown=$("$PYTHON" "$TOP/tests/windows/console.py" "$WORK/console.raw" 2>&1); then
+      fail "the last words at $way, on a console: the terminal got no UTF-8 ($shown)"
+    elif grep -q -x -F "Zoë/$way.rgb: the last words" <<<"$shown"; then
+      ok "the last words at $way, on a console (status $status): $(tr '\n' ' ' <<<"$shown")"
+    else
+      fail "the last words at $way, on a console (status $status): not shown: '$(tr '\n' ' ' <<<"$shown")'"
+    fi
+  done
+  rm -f ../consoleends.exe
 else
   skip "messages on a console: no script (util-linux) to give Wine a terminal"
 fi

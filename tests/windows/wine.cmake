@@ -23,7 +23,8 @@ set_tests_properties(windows.nowine PROPERTIES LABELS windows SKIP_RETURN_CODE 7
 add_test(NAME windows.demo COMMAND ${CMAKE_CURRENT_LIST_DIR}/demo.sh ${WINDOWS_BUILD}/engine.exe
                                    ${WINDOWS_BUILD}/reflect.rgb)
 add_test(NAME windows.rgbtool COMMAND ${CMAKE_CURRENT_LIST_DIR}/rgbtool.sh ${WINDOWS_BUILD}/rgbtool.exe
-                                      $<TARGET_FILE:rgbtool> ${PROJECT_SOURCE_DIR}/tests/reader/fixtures)
+                                      $<TARGET_FILE:rgbtool> ${PROJECT_SOURCE_DIR}/tests/reader/fixtures
+                                      ${WINDOWS_BUILD}/consoleends.exe)
 add_test(NAME windows.validate COMMAND ${CMAKE_CURRENT_LIST_DIR}/validate.sh ${WINDOWS_BUILD} ${CMAKE_BINARY_DIR}
                                        ${CMAKE_BINARY_DIR}/windows.validate)
 set_tests_properties(windows.demo windows.rgbtool windows.validate PROPERTIES

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -58,9 +59,11 @@ static DWORD WINAPI RelayToConsole(void*)
     static char bytes[RelayBytes + 4];
     DWORD kept = 0;
     for (;;) {
+        // A read of nothing is a writer's empty write, not the end: that
+        // comes as a failure once every writer has closed the pipe.
         DWORD got = 0;
-        if (!ReadFile(RelayReader, bytes + kept, RelayBytes, &got, nullptr) || got == 0)
-            break;  // every writer has closed the pipe
+        if (!ReadFile(RelayReader, bytes + kept, RelayBytes, &got, nullptr))
+            break;
         DWORD count = kept + got;
         DWORD whole = WholeLetters(bytes, count);
         ToConsole(bytes, whole);
@@ -72,15 +75,27 @@ static DWORD WINAPI RelayToConsole(void*)
 }
 
 // At exit: descriptor 2 goes back to the console, which closes the pipe's
-// last writer; the thread writes what is left and ends.
+// last writer; the thread writes what is left and ends. Once only: abort
+// may come while exit's handlers run.
 static void EndRelay()
 {
+    if (ConsoleDescriptor < 0)
+        return;
     fflush(stderr);
     _dup2(ConsoleDescriptor, 2);
     WaitForSingleObject(RelayThread, 5000);
     CloseHandle(RelayThread);
     CloseHandle(RelayReader);
     _close(ConsoleDescriptor);
+    ConsoleDescriptor = -1;
+}
+
+// abort, a failed assertion's end among them, runs no exit handlers: its
+// message would die in the pipe with the thread. The C runtime runs this
+// on the thread that aborts, before the process ends.
+static void EndRelayOnAbort(int)
+{
+    EndRelay();
 }
 
 static void RelayErrorsToConsole()
@@ -118,6 +133,7 @@ static void RelayErrorsToConsole()
     }
     _close(pipe);
     atexit(EndRelay);
+    signal(SIGABRT, EndRelayOnAbort);
 }
 
 // ---- the wide command line --------------------------------------------------
