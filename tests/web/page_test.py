@@ -207,7 +207,19 @@ def demo(url):
         by_menu = frame(page)
         check(not page.evaluate("document.querySelector('.glut-menu') !== null"), "the menu closes on a choice")
         check(not differ(by_menu, after_m), "the menu's Rendering Style draws what m drew")
-        press(page, "m")
+        # Pressed, dragged to an entry and let go there, as on a desktop.
+        before = frames(page)
+        page.mouse("mouseMoved", *centre)
+        page.mouse("mousePressed", *centre, button="right", buttons=2)
+        box = page.wait_for("(() => { const e = Array.from(document.querySelectorAll('.glut-menu-entry'))"
+                            ".find(e => e.textContent === 'Rendering Style'); if (!e) return null;"
+                            " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()",
+                            timeout=10, what="the menu under a held right button")
+        page.mouse("mouseMoved", *box, button="right", buttons=2)
+        page.mouse("mouseReleased", *box, button="right", buttons=0)
+        next_frame(page, before, "a frame after the menu's choice by a drag")
+        by_drag = frame(page)
+        check(not differ(by_drag, after_mm), "the menu's Rendering Style chosen by a drag draws what m m drew")
         press(page, "m")
 
         # Drags: the left turns the model, the middle moves the viewer away.
