@@ -38,7 +38,7 @@ var LibraryTavolinGLUT = {
     currentMenu: 0,
     attached: {},  // GLUT button: menu id
     menuElement: null,
-    menuOpen: null,  // { id, x, y, opened } while a menu shows
+    menuOpen: null,  // { id, the button and place that opened it } while a menu shows
     listeners: [],
     resizeObserver: null,
     channel: null,
@@ -154,8 +154,11 @@ var LibraryTavolinGLUT = {
         item.setAttribute('role', 'menuitem');
         item.textContent = entry.label;
         item.addEventListener('mouseup', function(e) {
-          // The press that opened the menu lets go where it opened it.
-          if (e.button !== GLUT.menuOpen.button || Date.now() - GLUT.menuOpen.opened > 250) GLUT.pick(id, entry.value);
+          // A release over an entry chooses it, as on a desktop, but for the
+          // release of the press that opened the menu where it opened it.
+          var open = GLUT.menuOpen;
+          if (open && (e.button !== open.button || Math.abs(e.clientX - open.x) > 4 || Math.abs(e.clientY - open.y) > 4))
+            GLUT.pick(id, entry.value);
         });
         item.addEventListener('click', function() { GLUT.pick(id, entry.value); });
         element.appendChild(item);
@@ -166,7 +169,7 @@ var LibraryTavolinGLUT = {
       if (rect.right > window.innerWidth) element.style.left = Math.max(0, window.innerWidth - rect.width) + 'px';
       if (rect.bottom > window.innerHeight) element.style.top = Math.max(0, window.innerHeight - rect.height) + 'px';
       GLUT.menuElement = element;
-      GLUT.menuOpen = { id: id, button: event.button, opened: Date.now() };
+      GLUT.menuOpen = { id: id, button: event.button, x: event.clientX, y: event.clientY };
     },
 
     closeMenu: function() {
@@ -175,7 +178,10 @@ var LibraryTavolinGLUT = {
       GLUT.menuOpen = null;
     },
 
+    // One choice for each opening: a release over an entry and the click
+    // that follows it are one choice.
     pick: function(id, value) {
+      if (!GLUT.menuOpen || GLUT.menuOpen.id !== id) return;
       var menu = GLUT.menus[id - 1];
       GLUT.closeMenu();
       if (!menu || GLUT.ended) return;
