@@ -1050,6 +1050,16 @@ void DrawChunk(Chunk* chunk)
         memcpy(State.Current.Tex, chunk->Last[AttributeTex], sizeof State.Current.Tex);
 }
 
+void PrepareChunk(Chunk* chunk)
+{
+    if (!chunk->Filled.Built)
+        BuildDrawing(chunk, &chunk->Filled, GL_FILL);
+    if (!chunk->ConstantsFound) {
+        chunk->Constants = FindConstants(chunk->Vertices, chunk->VertexCount);
+        chunk->ConstantsFound = true;
+    }
+}
+
 void FreeChunk(Chunk* chunk)
 {
     FreeDrawing(&chunk->Filled);
