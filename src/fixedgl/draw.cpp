@@ -819,8 +819,14 @@ static void Polygon(const Assembly& a, const Vertex* v, const int* index, int co
                 Triangle(a, v, index[i], index[i + 1], index[0]);
         }
     } else if (mode == GL_LINE) {
-        for (int i = 0; i < count; i++)
+        // Where edges meet, the first drawn wins the depth test: in the
+        // order llvmpipe draws them, a triangle's and a quad's closing edge
+        // first, a polygon's from its first vertex.
+        int start = count == 3 || quad ? count - 1 : 0;
+        for (int k = 0; k < count; k++) {
+            int i = (start + k) % count;
             Segment(a, v[index[i]], v[index[(i + 1) % count]]);
+        }
     } else {
         for (int i = 0; i < count; i++)
             Push(a.Points, v[index[i]], a.Runs, RunPoints);
