@@ -244,7 +244,10 @@ static const char* const VertexBody =
     "    vec2 offset = abs(d.x) >= abs(d.y) ? vec2(0.0, aCorner.x * w) : vec2(aCorner.x * w, 0.0);\n"
     "    vLine = vec3(0.0);\n"
     "#endif\n"
-    "    gl_Position = gone ? vec4(0.0, 0.0, 2.0, 1.0) : vec4((a + offset) / uViewport, clip.z / clip.w, 1.0);\n"
+    // Back in clip coordinates with this end's own w: the coverage is
+    // interpolated across the quad with the ends' perspective, as llvmpipe
+    // interpolates its smooth lines' (the same pixels to the level).
+    "    gl_Position = gone ? vec4(0.0, 0.0, 2.0, 1.0) : vec4((a + offset) / uViewport * clip.w, clip.z, clip.w);\n"
     "#else\n"
     "    vLine = vec3(0.0);\n"
     "    gl_Position = clip;\n"
@@ -603,11 +606,13 @@ static bool WideLines()
     return State.LineWidth != 1.0f || Enabled(CapLineSmooth);
 }
 
-// Each segment (a pair of vertices) as two triangles of a quad about it.
+// Each segment (a pair of vertices) as two triangles of a quad about it,
+// split on the diagonal llvmpipe splits its smooth lines' quads on (which,
+// interpolated with perspective, decides where the coverage falls).
 static int Widen(const Vertex* pairs, int count, WideVertex* out)
 {
     static const float Corners[6][3] = {  // end, side
-        { 0, -1 }, { 0, 1 }, { 1, 1 }, { 0, -1 }, { 1, 1 }, { 1, -1 },
+        { 0, -1 }, { 0, 1 }, { 1, -1 }, { 0, 1 }, { 1, 1 }, { 1, -1 },
     };
     int n = 0;
     for (int s = 0; s + 1 < count; s += 2) {

@@ -356,6 +356,25 @@ static void SmoothOutlines()
 }
 
 
+// The band outlined in smooth lines under the perspective projection,
+// with no depth test (which of two lines at the same depth passes is the
+// rounding's: a few pixels of their sides).
+static void PerspectiveSmoothBand()
+{
+    Perspective();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glLineWidth(1.5f);
+    glColor3f(1.0f, 0.5f, 0.5f);
+    Band();
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
+    glLineWidth(1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
 struct Case {
     const char* Name;
     void (*Scene)();
@@ -379,6 +398,7 @@ static const Case SameAsDesktop[] = {
     { "lines 3 wide", WideLines, 0, 16 },
     { "lines 1.5 wide", HalfWideLines, 0, 12 },
     { "smooth outlines meeting", SmoothOutlines, 0, 0 },
+    { "smooth outlines in perspective", PerspectiveSmoothBand, 0, 0 },
 };
 
 TEST(FixedGL, ScenesAsDesktopGLDrawsThem)
@@ -834,4 +854,5 @@ TEST(FixedGL, ErrorsAsGLReportsThem)
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << c.What << ": read once, the error is gone";
     }
 }
+
 
