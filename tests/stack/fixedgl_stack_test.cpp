@@ -312,6 +312,69 @@ static void SmoothWideLines() { FanWidth = 1.5f; FanSmooth = true; LineFan(); }
 static void WideLines() { FanWidth = 3.0f; FanSmooth = false; LineFan(); }
 static void HalfWideLines() { FanWidth = 1.5f; FanSmooth = false; LineFan(); }
 
+// Outlines of smooth lines meeting at the corners, depth-tested: where
+// two edges meet, the first drawn wins, so the edges must come in the
+// order llvmpipe draws them.
+static void SmoothOutlines()
+{
+    Ortho();
+    glEnable(GL_DEPTH_TEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glLineWidth(1.5f);
+    static const float c[6][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { 1, 1, 0 }, { 0, 1, 1 }, { 1, 0, 1 } };
+    glBegin(GL_QUADS);
+    glColor3fv(c[0]); glVertex2f(4.3f, 4.6f);
+    glColor3fv(c[1]); glVertex2f(26.2f, 5.1f);
+    glColor3fv(c[2]); glVertex2f(27.4f, 27.3f);
+    glColor3fv(c[3]); glVertex2f(5.1f, 26.6f);
+    glEnd();
+    glBegin(GL_QUAD_STRIP);
+    for (int i = 0; i < 4; i++) {
+        glColor3fv(c[i % 6]); glVertex2f(34.3f + 8.1f * i, 4.4f + (float)i);
+        glColor3fv(c[(i + 3) % 6]); glVertex2f(34.6f + 8.2f * i, 20.7f);
+    }
+    glEnd();
+    glBegin(GL_POLYGON);
+    for (int i = 0; i < 6; i++) {
+        glColor3fv(c[i]);
+        glVertex2f(16.5f + 11.0f * cosf((float)i * 1.0472f + 0.2f), 46.5f + 11.0f * sinf((float)i * 1.0472f + 0.2f));
+    }
+    glEnd();
+    glBegin(GL_TRIANGLES);
+    glColor3fv(c[0]); glVertex2f(36.3f, 30.2f);
+    glColor3fv(c[1]); glVertex2f(60.1f, 34.4f);
+    glColor3fv(c[2]); glVertex2f(44.7f, 58.9f);
+    glEnd();
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
+    glLineWidth(1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_DEPTH_TEST);
+}
+
+
+// The band outlined in smooth lines under the perspective projection,
+// with no depth test (which of two lines at the same depth passes is the
+// rounding's: a few pixels of their sides).
+static void PerspectiveSmoothBand()
+{
+    Perspective();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glLineWidth(1.5f);
+    glColor3f(1.0f, 0.5f, 0.5f);
+    Band();
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
+    glLineWidth(1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
 struct Case {
     const char* Name;
     void (*Scene)();
@@ -334,6 +397,8 @@ static const Case SameAsDesktop[] = {
     // the end points (at most one row of the width at each end).
     { "lines 3 wide", WideLines, 0, 16 },
     { "lines 1.5 wide", HalfWideLines, 0, 12 },
+    { "smooth outlines meeting", SmoothOutlines, 0, 0 },
+    { "smooth outlines in perspective", PerspectiveSmoothBand, 0, 0 },
 };
 
 TEST(FixedGL, ScenesAsDesktopGLDrawsThem)
@@ -789,3 +854,5 @@ TEST(FixedGL, ErrorsAsGLReportsThem)
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << c.What << ": read once, the error is gone";
     }
 }
+
+

@@ -110,7 +110,11 @@ printf 'an older and longer file than the picture it will hold: %01000d' 0 >wind
   fail "decode over an existing file: $(head -c 200 "$WORK/err")"
 "$linux" decode in/im-tiny-rle.rgb linux/over.pam
 same "decode over an existing file" linux/over.pam windows/over.pam
-[ "$COMPARED" -gt 0 ] && ok "$COMPARED outputs of the Windows build are the Linux build's, byte for byte"
+if [ "$COMPARED" -gt 0 ]; then
+  ok "$COMPARED outputs of the Windows build are the Linux build's, byte for byte"
+else
+  fail "no output of the Windows build was compared with the Linux build's (no fixtures in $fixtures?)"
+fi
 
 # ---- replacing a file as the Linux tool does ----
 # The same outputs made for each tool: a read-only file, and read-only
