@@ -9,6 +9,7 @@
 #include "draw.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -554,7 +555,10 @@ static void Attribute(int location, int components, size_t stride, const char* b
 {
     if (on) {
         Es.EnableVertexAttribArray((GLuint)location);
-        Es.VertexAttribPointer((GLuint)location, components, GL_FLOAT, GL_FALSE, (GLsizei)stride, base + offset);
+        // A buffer's offset is carried as an address; arithmetic on a null
+        // base would be undefined, so the sum is made as an integer.
+        Es.VertexAttribPointer((GLuint)location, components, GL_FLOAT, GL_FALSE, (GLsizei)stride,
+                               (const void*)((uintptr_t)base + offset));
     } else {
         Es.DisableVertexAttribArray((GLuint)location);
     }
@@ -1048,6 +1052,16 @@ void DrawChunk(Chunk* chunk)
         memcpy(State.Current.Colour, chunk->Last[AttributeColour], sizeof State.Current.Colour);
     if (chunk->Baked[AttributeTex])
         memcpy(State.Current.Tex, chunk->Last[AttributeTex], sizeof State.Current.Tex);
+}
+
+void PrepareChunk(Chunk* chunk)
+{
+    if (!chunk->Filled.Built)
+        BuildDrawing(chunk, &chunk->Filled, GL_FILL);
+    if (!chunk->ConstantsFound) {
+        chunk->Constants = FindConstants(chunk->Vertices, chunk->VertexCount);
+        chunk->ConstantsFound = true;
+    }
 }
 
 void FreeChunk(Chunk* chunk)

@@ -1,8 +1,9 @@
 // Display lists: a list is a row of recorded calls and chunks of
 // geometry. A chunk holds the primitives between two recorded calls with
 // the normals, colours and texture coordinates the list gave them; it is
-// made into buffer objects the first time it is drawn, so a list replays
-// with a draw or two per chunk, as a driver's lists do. A value the list
+// made into buffer objects when the list is ended (outlined, the first
+// time it is drawn so), so a list replays with a draw or two per chunk,
+// as a driver's lists do. A value the list
 // did not give before a vertex is the current one where it is called.
 #include <stdlib.h>
 #include <string.h>
@@ -424,6 +425,10 @@ static void EndList()
         SetError(GL_OUT_OF_MEMORY);
         return;
     }
+    // The geometry into buffers now, once: a call replays it.
+    for (int i = 0; i < Compile.Building.Count; i++)
+        if (Compile.Building.Ops[i].Geometry != nullptr)
+            PrepareChunk(Compile.Building.Ops[i].Geometry);
     ListRecord& r = Lists[Compile.Name];
     FreeOps(&r);
     r = Compile.Building;
