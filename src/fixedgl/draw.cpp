@@ -9,6 +9,7 @@
 #include "draw.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -554,7 +555,10 @@ static void Attribute(int location, int components, size_t stride, const char* b
 {
     if (on) {
         Es.EnableVertexAttribArray((GLuint)location);
-        Es.VertexAttribPointer((GLuint)location, components, GL_FLOAT, GL_FALSE, (GLsizei)stride, base + offset);
+        // A buffer's offset is carried as an address; arithmetic on a null
+        // base would be undefined, so the sum is made as an integer.
+        Es.VertexAttribPointer((GLuint)location, components, GL_FLOAT, GL_FALSE, (GLsizei)stride,
+                               (const void*)((uintptr_t)base + offset));
     } else {
         Es.DisableVertexAttribArray((GLuint)location);
     }
