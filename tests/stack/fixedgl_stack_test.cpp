@@ -971,3 +971,48 @@ TEST(FixedGL, ListsReplayTheirStateInOrder)
     EXPECT_EQ(Differing(immediate, Draw(NestedScene), 0), 0);
     glDeleteLists(Inner, 2);
 }
+
+// A call between glBegin and glEnd in a list (a material, which GL allows
+// there) keeps the primitive whole: its vertices are all drawn.
+static void MaterialInsidePrimitive()
+{
+    const GLfloat red[4] = { 1.0f, 0.0f, 0.0f, 1.0f };
+    glBegin(GL_TRIANGLES);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glVertex2f(-0.8f, -0.8f);
+    glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, red);
+    glVertex2f(0.8f, -0.8f);
+    glVertex2f(0.0f, 0.8f);
+    glEnd();
+}
+
+static void MaterialInsideScene()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glCallList(ListName);
+    glDisable(GL_LIGHTING);
+}
+
+TEST(FixedGL, ListsKeepAPrimitiveWholeAroundACall)
+{
+    NEED_GL();
+    UseLayer();
+    ListName = glGenLists(1);
+    glNewList(ListName, GL_COMPILE);
+    MaterialInsidePrimitive();
+    glEndList();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    Pixels p = Draw(MaterialInsideScene);
+    EXPECT_GT(Lit(p), 500);
+    // The material was recorded, and applies once the list is called.
+    GLfloat diffuse[4] = { 0, 0, 0, 0 };
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    EXPECT_EQ(diffuse[0], 1.0f);
+    EXPECT_EQ(diffuse[1], 0.0f);
+    glDeleteLists(ListName, 1);
+}
