@@ -51,11 +51,12 @@ process_ended() {
 
 # end_child PID: the child PID, if it still runs, is ended and waited for
 # (nothing for an empty PID): what a script's exit trap does with the
-# processes it started.
+# processes it started. The child's status, its signal's, is no failure:
+# under set -e it would end the trap with it, the script's own lost.
 end_child() {
   if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
-    kill "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
   fi
   return 0
 }

@@ -15,7 +15,7 @@
 // of the display (for measuring frame rates).
 
 var LibraryTavolinGLUT = {
-  $GLUT__deps: ['$GL', '$callUserCallback'],
+  $GLUT__deps: ['$GL', '$callUserCallback', '$runtimeKeepalivePop'],
   $GLUT: {
     initTime: 0,
     initWidth: 300,
@@ -44,6 +44,7 @@ var LibraryTavolinGLUT = {
     channel: null,
     text: '',  // the characters drawn since the last swap
     told: false,  // whether the window has had its first status and size
+    keptAlive: false,  // whether the loop holds the runtime
 
     // The callback of that name with its arguments, through Emscripten's
     // guard: exit() ends the program there as it would on a desktop.
@@ -333,6 +334,10 @@ var LibraryTavolinGLUT = {
     stop: function() {
       GLUT.running = false;
       GLUT.ended = true;
+      if (GLUT.keptAlive) {
+        GLUT.keptAlive = false;
+        runtimeKeepalivePop();
+      }
       GLUT.closeMenu();
       GLUT.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2], l[3]); });
       GLUT.listeners = [];
@@ -486,8 +491,15 @@ var LibraryTavolinGLUT = {
     return 0;
   },
 
-  glutMainLoop__deps: ['$GLUT'],
+  // The loop keeps the program alive until the window goes: a build that
+  // ends the runtime when nothing holds it (EXIT_RUNTIME, as the
+  // sanitizers' builds do) would otherwise end it after the first event.
+  glutMainLoop__deps: ['$GLUT', '$runtimeKeepalivePush'],
   glutMainLoop: function() {
+    if (!GLUT.keptAlive) {
+      GLUT.keptAlive = true;
+      runtimeKeepalivePush();
+    }
     GLUT.running = true;
     GLUT.told = true;
     // What a window system tells a new window once: its status, its size

@@ -9,6 +9,7 @@
 #include "draw.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -244,7 +245,10 @@ static const char* const VertexBody =
     "    vec2 offset = abs(d.x) >= abs(d.y) ? vec2(0.0, aCorner.x * w) : vec2(aCorner.x * w, 0.0);\n"
     "    vLine = vec3(0.0);\n"
     "#endif\n"
-    "    gl_Position = gone ? vec4(0.0, 0.0, 2.0, 1.0) : vec4((a + offset) / uViewport, clip.z / clip.w, 1.0);\n"
+    // Back in clip coordinates with this end's own w: the coverage is
+    // interpolated across the quad with the ends' perspective, as llvmpipe
+    // interpolates its smooth lines' (the same pixels to the level).
+    "    gl_Position = gone ? vec4(0.0, 0.0, 2.0, 1.0) : vec4((a + offset) / uViewport * clip.w, clip.z, clip.w);\n"
     "#else\n"
     "    vLine = vec3(0.0);\n"
     "    gl_Position = clip;\n"
@@ -551,7 +555,10 @@ static void Attribute(int location, int components, size_t stride, const char* b
 {
     if (on) {
         Es.EnableVertexAttribArray((GLuint)location);
-        Es.VertexAttribPointer((GLuint)location, components, GL_FLOAT, GL_FALSE, (GLsizei)stride, base + offset);
+        // A buffer's offset is carried as an address; arithmetic on a null
+        // base would be undefined, so the sum is made as an integer.
+        Es.VertexAttribPointer((GLuint)location, components, GL_FLOAT, GL_FALSE, (GLsizei)stride,
+                               (const void*)((uintptr_t)base + offset));
     } else {
         Es.DisableVertexAttribArray((GLuint)location);
     }
@@ -603,11 +610,13 @@ static bool WideLines()
     return State.LineWidth != 1.0f || Enabled(CapLineSmooth);
 }
 
-// Each segment (a pair of vertices) as two triangles of a quad about it.
+// Each segment (a pair of vertices) as two triangles of a quad about it,
+// split on the diagonal llvmpipe splits its smooth lines' quads on (which,
+// interpolated with perspective, decides where the coverage falls).
 static int Widen(const Vertex* pairs, int count, WideVertex* out)
 {
     static const float Corners[6][3] = {  // end, side
-        { 0, -1 }, { 0, 1 }, { 1, 1 }, { 0, -1 }, { 1, 1 }, { 1, -1 },
+        { 0, -1 }, { 0, 1 }, { 1, -1 }, { 0, 1 }, { 1, 1 }, { 1, -1 },
     };
     int n = 0;
     for (int s = 0; s + 1 < count; s += 2) {
@@ -819,8 +828,14 @@ static void Polygon(const Assembly& a, const Vertex* v, const int* index, int co
                 Triangle(a, v, index[i], index[i + 1], index[0]);
         }
     } else if (mode == GL_LINE) {
-        for (int i = 0; i < count; i++)
+        // Where edges meet, the first drawn wins the depth test: in the
+        // order llvmpipe draws them, a triangle's and a quad's closing edge
+        // first, a polygon's from its first vertex.
+        int start = count == 3 || quad ? count - 1 : 0;
+        for (int k = 0; k < count; k++) {
+            int i = (start + k) % count;
             Segment(a, v[index[i]], v[index[(i + 1) % count]]);
+        }
     } else {
         for (int i = 0; i < count; i++)
             Push(a.Points, v[index[i]], a.Runs, RunPoints);
@@ -1037,6 +1052,16 @@ void DrawChunk(Chunk* chunk)
         memcpy(State.Current.Colour, chunk->Last[AttributeColour], sizeof State.Current.Colour);
     if (chunk->Baked[AttributeTex])
         memcpy(State.Current.Tex, chunk->Last[AttributeTex], sizeof State.Current.Tex);
+}
+
+void PrepareChunk(Chunk* chunk)
+{
+    if (!chunk->Filled.Built)
+        BuildDrawing(chunk, &chunk->Filled, GL_FILL);
+    if (!chunk->ConstantsFound) {
+        chunk->Constants = FindConstants(chunk->Vertices, chunk->VertexCount);
+        chunk->ConstantsFound = true;
+    }
 }
 
 void FreeChunk(Chunk* chunk)

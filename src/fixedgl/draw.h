@@ -60,6 +60,9 @@ struct Chunk {
 // Draws the chunk under the state of now, from its buffers where the
 // polygon mode and culling allow, else through immediate mode.
 void DrawChunk(Chunk* chunk);
+// Makes the chunk's filled drawing into buffer objects now, as glEndList
+// does, so the list's first call draws as its others do.
+void PrepareChunk(Chunk* chunk);
 void FreeChunk(Chunk* chunk);
 
 #endif
