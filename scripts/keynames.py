@@ -40,7 +40,9 @@ def why_not(key, lookup):
             return f"'{key}' has an empty key name: the names of keys held together are joined by one '+'"
         if name.lower() in MODIFIERS or lookup(name.encode()) != 0:
             continue
-        if name.isdigit() and int(name) in KEYCODES:
+        # ASCII digits alone: xdotool reads a keycode with atoi, which
+        # takes no other script's digits (nor "²", which int() refuses).
+        if name.isascii() and name.isdigit() and int(name) in KEYCODES:
             continue
         return (f"xdotool has no key named '{name}'{shown}; its names are X's keysym names, such as a, A, "
                 "space, plus, Return, Escape, Left, F1, ctrl+a")

@@ -67,14 +67,12 @@ if ! find_wine 2>/dev/null; then
 fi
 work=$(mktemp -d)
 run_pid=""
-finish() {
-  if [ -n "$run_pid" ]; then
-    kill "$run_pid" 2>/dev/null || true
-    wait "$run_pid" 2>/dev/null || true
-  fi
+# shellcheck disable=SC2317  # run by the trap
+end_trial() {
+  end_child "$run_pid"
   rm -rf "$work"
 }
-trap finish EXIT
+trap end_trial EXIT
 mkdir -p "$work/Démo folder" "$work/elsewhere"
 unzip -q "$dir/$name.zip" -d "$work/Démo folder"
 (cd "$work/elsewhere" && WINE_RUN_XVFB=1 exec "$top/cmake/wine-run.sh" "$work/Démo folder/$name/engine.exe" \

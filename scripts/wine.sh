@@ -53,12 +53,12 @@ start_wine() {
   [ -n "${ENGINE_WINE:-}" ] && return 0
   # With no program of its own running, a prefix winds down: from about a
   # second after the last one ends its desktop and services stop, and a
-  # few seconds later the server ends whatever it still holds and itself.
-  # A program started meanwhile waits ten seconds for a desktop that
-  # cannot start the RPC service ("Failed to start RpcSs"), or meets the
-  # server's end (docs/testing.md). A console reading a pipe that nothing
-  # writes to keeps the prefix up until stop_wine, so every program starts
-  # in a moment however long the machine takes between two of them.
+  # few seconds later the server ends. A program started meanwhile waits
+  # ten seconds for a desktop that cannot start the RPC service ("Failed
+  # to start RpcSs", docs/testing.md). A console reading a pipe that
+  # nothing writes to keeps the prefix up until stop_wine, so every
+  # program starts in a moment however long the machine takes between
+  # two of them.
   mkfifo "$dir/keep" || return 1
   exec {WINE_KEEP_FD}<>"$dir/keep"
   "$WINE" cmd.exe <"$dir/keep" >/dev/null 2>&1 &

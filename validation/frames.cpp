@@ -292,5 +292,12 @@ int main(int argc, char** argv)
     CloseFreeglutFont();
     // A leak checker sees what is left of ours.
     StopFrameHarness();
+    // The last line: every frame is drawn and written, and the window and
+    // GL let go; only the process's exit is left, which Wine's server
+    // ends with SIGKILL when it lingers, as on a loaded machine.
+    if (ok) {
+        printf("done\n");
+        fflush(stdout);
+    }
     return ok ? 0 : 1;
 }

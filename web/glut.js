@@ -15,7 +15,7 @@
 // of the display (for measuring frame rates).
 
 var LibraryTavolinGLUT = {
-  $GLUT__deps: ['$GL', '$callUserCallback'],
+  $GLUT__deps: ['$GL', '$callUserCallback', '$runtimeKeepalivePop'],
   $GLUT: {
     initTime: 0,
     initWidth: 300,
@@ -38,12 +38,13 @@ var LibraryTavolinGLUT = {
     currentMenu: 0,
     attached: {},  // GLUT button: menu id
     menuElement: null,
-    menuOpen: null,  // { id, x, y, opened } while a menu shows
+    menuOpen: null,  // { id, the button and place that opened it } while a menu shows
     listeners: [],
     resizeObserver: null,
     channel: null,
     text: '',  // the characters drawn since the last swap
     told: false,  // whether the window has had its first status and size
+    keptAlive: false,  // whether the loop holds the runtime
 
     // The callback of that name with its arguments, through Emscripten's
     // guard: exit() ends the program there as it would on a desktop.
@@ -154,8 +155,11 @@ var LibraryTavolinGLUT = {
         item.setAttribute('role', 'menuitem');
         item.textContent = entry.label;
         item.addEventListener('mouseup', function(e) {
-          // The press that opened the menu lets go where it opened it.
-          if (e.button !== GLUT.menuOpen.button || Date.now() - GLUT.menuOpen.opened > 250) GLUT.pick(id, entry.value);
+          // A release over an entry chooses it, as on a desktop, but for the
+          // release of the press that opened the menu where it opened it.
+          var open = GLUT.menuOpen;
+          if (open && (e.button !== open.button || Math.abs(e.clientX - open.x) > 4 || Math.abs(e.clientY - open.y) > 4))
+            GLUT.pick(id, entry.value);
         });
         item.addEventListener('click', function() { GLUT.pick(id, entry.value); });
         element.appendChild(item);
@@ -166,7 +170,7 @@ var LibraryTavolinGLUT = {
       if (rect.right > window.innerWidth) element.style.left = Math.max(0, window.innerWidth - rect.width) + 'px';
       if (rect.bottom > window.innerHeight) element.style.top = Math.max(0, window.innerHeight - rect.height) + 'px';
       GLUT.menuElement = element;
-      GLUT.menuOpen = { id: id, button: event.button, opened: Date.now() };
+      GLUT.menuOpen = { id: id, button: event.button, x: event.clientX, y: event.clientY };
     },
 
     closeMenu: function() {
@@ -175,7 +179,10 @@ var LibraryTavolinGLUT = {
       GLUT.menuOpen = null;
     },
 
+    // One choice for each opening: a release over an entry and the click
+    // that follows it are one choice.
     pick: function(id, value) {
+      if (!GLUT.menuOpen || GLUT.menuOpen.id !== id) return;
       var menu = GLUT.menus[id - 1];
       GLUT.closeMenu();
       if (!menu || GLUT.ended) return;
@@ -327,6 +334,10 @@ var LibraryTavolinGLUT = {
     stop: function() {
       GLUT.running = false;
       GLUT.ended = true;
+      if (GLUT.keptAlive) {
+        GLUT.keptAlive = false;
+        runtimeKeepalivePop();
+      }
       GLUT.closeMenu();
       GLUT.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2], l[3]); });
       GLUT.listeners = [];
@@ -480,8 +491,15 @@ var LibraryTavolinGLUT = {
     return 0;
   },
 
-  glutMainLoop__deps: ['$GLUT'],
+  // The loop keeps the program alive until the window goes: a build that
+  // ends the runtime when nothing holds it (EXIT_RUNTIME, as the
+  // sanitizers' builds do) would otherwise end it after the first event.
+  glutMainLoop__deps: ['$GLUT', '$runtimeKeepalivePush'],
   glutMainLoop: function() {
+    if (!GLUT.keptAlive) {
+      GLUT.keptAlive = true;
+      runtimeKeepalivePush();
+    }
     GLUT.running = true;
     GLUT.told = true;
     // What a window system tells a new window once: its status, its size

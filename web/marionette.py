@@ -238,6 +238,28 @@ class Firefox:
         if kind == "mouseReleased":
             self.send("WebDriver:ReleaseActions")
 
+    _fingers = 0
+
+    def touch(self, kind, points):
+        """One touch event, as devtools.Browser.touch: each finger a touch pointer of its own."""
+        if kind == "touchEnd":
+            fingers = [[{"type": "pointerUp", "button": 0}] for _ in range(self._fingers)]
+            self._fingers = 0
+        else:
+            step = "pointerDown" if kind == "touchStart" else None
+            fingers = []
+            for x, y in points:
+                moves = [{"type": "pointerMove", "x": round(x), "y": round(y), "origin": "viewport", "duration": 0}]
+                if step:
+                    moves.append({"type": step, "button": 0})
+                fingers.append(moves)
+            self._fingers = max(self._fingers, len(points))
+        self.send("WebDriver:PerformActions",
+                  {"actions": [{"type": "pointer", "id": f"finger{i}", "parameters": {"pointerType": "touch"},
+                                "actions": moves} for i, moves in enumerate(fingers)]})
+        if kind == "touchEnd":
+            self.send("WebDriver:ReleaseActions")
+
     def drag(self, start, end, button="left", steps=8):
         number = {"left": 0, "middle": 1, "right": 2}[button]
         moves = [{"type": "pointerMove", "x": round(start[0]), "y": round(start[1]), "origin": "viewport"},

@@ -9,6 +9,7 @@
 #include "draw.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -244,7 +245,10 @@ static const char* const VertexBody =
     "    vec2 offset = abs(d.x) >= abs(d.y) ? vec2(0.0, aCorner.x * w) : vec2(aCorner.x * w, 0.0);\n"
     "    vLine = vec3(0.0);\n"
     "#endif\n"
-    "    gl_Position = gone ? vec4(0.0, 0.0, 2.0, 1.0) : vec4((a + offset) / uViewport, clip.z / clip.w, 1.0);\n"
+    // Back in clip coordinates with this end's own w: the coverage is
+    // interpolated across the quad with the ends' perspective, as llvmpipe
+    // interpolates its smooth lines' (the same pixels to the level).
+    "    gl_Position = gone ? vec4(0.0, 0.0, 2.0, 1.0) : vec4((a + offset) / uViewport * clip.w, clip.z, clip.w);\n"
     "#else\n"
     "    vLine = vec3(0.0);\n"
     "    gl_Position = clip;\n"
@@ -551,7 +555,10 @@ static void Attribute(int location, int components, size_t stride, const char* b
 {
     if (on) {
         Es.EnableVertexAttribArray((GLuint)location);
-        Es.VertexAttribPointer((GLuint)location, components, GL_FLOAT, GL_FALSE, (GLsizei)stride, base + offset);
+        // A buffer's offset is carried as an address; arithmetic on a null
+        // base would be undefined, so the sum is made as an integer.
+        Es.VertexAttribPointer((GLuint)location, components, GL_FLOAT, GL_FALSE, (GLsizei)stride,
+                               (const void*)((uintptr_t)base + offset));
     } else {
         Es.DisableVertexAttribArray((GLuint)location);
     }
@@ -603,11 +610,13 @@ static bool WideLines()
     return State.LineWidth != 1.0f || Enabled(CapLineSmooth);
 }
 
-// Each segment (a pair of vertices) as two triangles of a quad about it.
+// Each segment (a pair of vertices) as two triangles of a quad about it,
+// split on the diagonal llvmpipe splits its smooth lines' quads on (which,
+// interpolated with perspective, decides where the coverage falls).
 static int Widen(const Vertex* pairs, int count, WideVertex* out)
 {
     static const float Corners[6][3] = {  // end, side
-        { 0, -1 }, { 0, 1 }, { 1, 1 }, { 0, -1 }, { 1, 1 }, { 1, -1 },
+        { 0, -1 }, { 0, 1 }, { 1, -1 }, { 0, 1 }, { 1, 1 }, { 1, -1 },
     };
     int n = 0;
     for (int s = 0; s + 1 < count; s += 2) {
@@ -685,14 +694,25 @@ static bool GrowWide(int count)
 
 // The runs of a drawing in order, its arrays in buffers (or client memory
 // in the stream buffer, widened there as needed).
-static void DrawRuns(const RunList& runs, GLuint triangles, GLuint segments, GLuint wide, GLuint points,
-                     const AttributeSource& baked)
+static void DrawRuns(const RunList& runs, GLuint triangles, GLuint indices, GLuint segments, GLuint wide,
+                     GLuint points, const AttributeSource& baked)
 {
     for (int r = 0; r < runs.Count; r++) {
         const DrawingRun& run = runs.Items[r];
         switch (run.Kind) {
         case RunTriangles:
-            DrawVertices(GL_TRIANGLES, 0, triangles, run.First, run.Count, baked);
+            if (indices != 0) {
+                if (!UseProgram(0, baked))
+                    break;
+                Es.BindBuffer(GL_ARRAY_BUFFER, triangles);
+                SetAttributes(nullptr, sizeof(Vertex), baked, false);
+                Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+                Es.DrawElements(GL_TRIANGLES, run.Count, GL_UNSIGNED_SHORT,
+                                (const void*)((size_t)run.First * sizeof(GLushort)));
+                Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            } else {
+                DrawVertices(GL_TRIANGLES, 0, triangles, run.First, run.Count, baked);
+            }
             break;
         case RunSegments:
             DrawSegments(segments, wide, run.First, run.Count, baked);
@@ -730,7 +750,7 @@ void FlushBatch()
         }
         const VertexArray& from =
             run.Kind == RunTriangles ? Triangles : (run.Kind == RunPoints ? Points : Segments);
-        DrawRuns(one, triangles, segments, wide, points, FindConstants(from.Items + run.First, run.Count));
+        DrawRuns(one, triangles, 0, segments, wide, points, FindConstants(from.Items + run.First, run.Count));
     }
     Triangles.Count = Segments.Count = Points.Count = 0;
     Runs.Count = 0;
@@ -765,11 +785,20 @@ static bool FrontFacing(const Vertex* v, const int* index, int count, const Matr
     return State.FrontFace == GL_CCW ? area >= 0.0 : area <= 0.0;
 }
 
+struct IndexArray {
+    GLushort* Items;
+    int Count, Capacity;
+};
+
 struct Assembly {
     VertexArray* Triangles;
     VertexArray* Segments;
     VertexArray* Points;
     RunList* Runs;
+    // With indices: triangles as indices (Base + the vertex's own) into
+    // the vertices as they are, not copies of them.
+    IndexArray* Indices;
+    int Base;
     // The polygon mode of each face, and whether faces are culled here (in
     // the gathering) or left to the GL's culling of triangles.
     GLenum Mode[2];
@@ -780,6 +809,24 @@ struct Assembly {
 
 static void Triangle(const Assembly& a, const Vertex* v, int i0, int i1, int i2)
 {
+    if (a.Indices != nullptr) {
+        IndexArray* x = a.Indices;
+        if (x->Count + 3 > x->Capacity) {
+            int capacity = x->Capacity > 0 ? x->Capacity * 2 : 1024;
+            GLushort* items = (GLushort*)realloc(x->Items, (size_t)capacity * sizeof(GLushort));
+            if (items == nullptr) {
+                SetError(GL_OUT_OF_MEMORY);
+                return;
+            }
+            x->Items = items;
+            x->Capacity = capacity;
+        }
+        AddRun(a.Runs, RunTriangles, x->Count, 3);
+        x->Items[x->Count++] = (GLushort)(a.Base + i0);
+        x->Items[x->Count++] = (GLushort)(a.Base + i1);
+        x->Items[x->Count++] = (GLushort)(a.Base + i2);
+        return;
+    }
     if (Grow(a.Triangles, 3)) {
         AddRun(a.Runs, RunTriangles, a.Triangles->Count, 3);
         a.Triangles->Items[a.Triangles->Count++] = v[i0];
@@ -819,8 +866,14 @@ static void Polygon(const Assembly& a, const Vertex* v, const int* index, int co
                 Triangle(a, v, index[i], index[i + 1], index[0]);
         }
     } else if (mode == GL_LINE) {
-        for (int i = 0; i < count; i++)
+        // Where edges meet, the first drawn wins the depth test: in the
+        // order llvmpipe draws them, a triangle's and a quad's closing edge
+        // first, a polygon's from its first vertex.
+        int start = count == 3 || quad ? count - 1 : 0;
+        for (int k = 0; k < count; k++) {
+            int i = (start + k) % count;
             Segment(a, v[index[i]], v[index[(i + 1) % count]]);
+        }
     } else {
         for (int i = 0; i < count; i++)
             Push(a.Points, v[index[i]], a.Runs, RunPoints);
@@ -905,6 +958,8 @@ static Assembly StateAssembly(VertexArray* triangles, VertexArray* segments, Ver
     a.Segments = segments;
     a.Points = points;
     a.Runs = runs;
+    a.Indices = nullptr;
+    a.Base = 0;
     a.Mode[0] = State.PolygonMode[0];
     a.Mode[1] = State.PolygonMode[1];
     a.Cull = Enabled(CapCullFace);
@@ -938,7 +993,7 @@ static GLuint Upload(const void* data, size_t bytes)
 
 static void FreeDrawing(GpuDrawing* d)
 {
-    GLuint buffers[4] = { d->Triangles, d->Segments, d->Wide, d->Points };
+    GLuint buffers[5] = { d->Triangles, d->Segments, d->Wide, d->Points, d->TriangleIndices };
     for (GLuint b : buffers)
         if (b != 0)
             Es.DeleteBuffers(1, &b);
@@ -949,21 +1004,39 @@ static void FreeDrawing(GpuDrawing* d)
 static void BuildDrawing(Chunk* chunk, GpuDrawing* d, GLenum polygonMode)
 {
     VertexArray t = {}, s = {}, p = {};
+    IndexArray x = {};
     Assembly a;
     a.Triangles = &t;
     a.Segments = &s;
     a.Points = &p;
     a.Runs = &d->Runs;
+    // 16-bit indices reach 65536 vertices: a larger chunk copies them.
+    a.Indices = chunk->VertexCount <= 65536 ? &x : nullptr;
+    a.Base = 0;
     a.Mode[0] = a.Mode[1] = polygonMode;
     a.Cull = false;
     a.CullFace = GL_BACK;
     MatrixIdentity(&a.Mvp);
     for (int i = 0; i < chunk->PrimitiveCount; i++) {
         const ChunkPrimitive& prim = chunk->Primitives[i];
+        a.Base = prim.First;
         Assemble(a, prim.Mode, chunk->Vertices + prim.First, prim.Count);
     }
-    d->Triangles = Upload(t.Items, (size_t)t.Count * sizeof(Vertex));
-    d->TriangleCount = t.Count;
+    if (a.Indices != nullptr && x.Count > 0) {
+        d->Triangles = Upload(chunk->Vertices, (size_t)chunk->VertexCount * sizeof(Vertex));
+        d->TriangleCount = chunk->VertexCount;
+        if (x.Count > 0) {
+            Es.GenBuffers(1, &d->TriangleIndices);
+            Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, d->TriangleIndices);
+            Es.BufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)((size_t)x.Count * sizeof(GLushort)), x.Items,
+                          GL_STATIC_DRAW);
+            Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        }
+    } else {
+        d->Triangles = Upload(t.Items, (size_t)t.Count * sizeof(Vertex));
+        d->TriangleCount = t.Count;
+    }
+    free(x.Items);
     d->Segments = Upload(s.Items, (size_t)s.Count * sizeof(Vertex));
     d->SegmentCount = s.Count;
     int wide = s.Count / 2 * 6;
@@ -1007,7 +1080,7 @@ void DrawChunk(Chunk* chunk)
             memcpy(source.Value[AttributeColour], State.Current.Colour, 4 * sizeof(float));
         if (!chunk->Baked[AttributeTex])
             memcpy(source.Value[AttributeTex], State.Current.Tex, 4 * sizeof(float));
-        DrawRuns(d->Runs, d->Triangles, d->Segments, d->Wide, d->Points, source);
+        DrawRuns(d->Runs, d->Triangles, d->TriangleIndices, d->Segments, d->Wide, d->Points, source);
     } else {
         // Faces decided one by one under this frame's matrices: through
         // immediate mode, with the current values where the list gave none.
@@ -1037,6 +1110,16 @@ void DrawChunk(Chunk* chunk)
         memcpy(State.Current.Colour, chunk->Last[AttributeColour], sizeof State.Current.Colour);
     if (chunk->Baked[AttributeTex])
         memcpy(State.Current.Tex, chunk->Last[AttributeTex], sizeof State.Current.Tex);
+}
+
+void PrepareChunk(Chunk* chunk)
+{
+    if (!chunk->Filled.Built)
+        BuildDrawing(chunk, &chunk->Filled, GL_FILL);
+    if (!chunk->ConstantsFound) {
+        chunk->Constants = FindConstants(chunk->Vertices, chunk->VertexCount);
+        chunk->ConstantsFound = true;
+    }
 }
 
 void FreeChunk(Chunk* chunk)

@@ -39,6 +39,10 @@ struct GpuDrawing {
     bool Built;
     GLuint Triangles, Segments, Wide, Points;
     int TriangleCount, SegmentCount, WideCount, PointCount;  // vertices in each
+    // Triangles by 16-bit indices into Triangles (the chunk's own
+    // vertices), so a vertex strips and fans share is shaded once, as a
+    // driver's lists share them; their runs count indices.
+    GLuint TriangleIndices;
     RunList Runs;
 };
 
@@ -60,6 +64,9 @@ struct Chunk {
 // Draws the chunk under the state of now, from its buffers where the
 // polygon mode and culling allow, else through immediate mode.
 void DrawChunk(Chunk* chunk);
+// Makes the chunk's filled drawing into buffer objects now, as glEndList
+// does, so the list's first call draws as its others do.
+void PrepareChunk(Chunk* chunk);
 void FreeChunk(Chunk* chunk);
 
 #endif

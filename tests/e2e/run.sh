@@ -49,6 +49,8 @@ no_such_key|2|run: --keys: xdotool has no key named 'nosuchkey';|--keys nosuchke
 no_such_key_held|2|run: --keys: xdotool has no key named 'nosuch' (in 'ctrl+nosuch');|--keys ctrl+nosuch
 key_of_wrong_case|2|run: --keys: xdotool has no key named 'escape';|--keys escape
 empty_key_name|2|run: --keys: 'a+' has an empty key name|--keys a+
+superscript_digit|2|run: --keys: xdotool has no key named '²';|--keys ²
+digits_of_another_script|2|run: --keys: xdotool has no key named '١٢';|--keys ١٢
 EOF
 cat "$WORK/no_such_key.err"
 # Among keys it can type, each one it cannot is named, and no other (a

@@ -108,6 +108,13 @@ TEST(SymbolicLinksWindows, ARelativeTextIsTakenFromTheLinksFolder)
         { "C:\\links\\out.pam", "\\files\\b.pam", true, "C:\\files\\b.pam" },
         { "C:\\links\\out.pam", "D:\\files\\b.pam", false, "D:\\files\\b.pam" },
         { "\\\\server\\share\\out.pam", "b.pam", true, "\\\\server\\share\\b.pam" },
+        // From the root of the link's own drive or share, whichever way it
+        // is named; a link named from the current drive stays on it.
+        { "\\\\server\\share\\links\\out.pam", "\\files\\b.pam", true, "\\\\server\\share\\files\\b.pam" },
+        { "\\\\?\\C:\\links\\out.pam", "\\files\\b.pam", true, "\\\\?\\C:\\files\\b.pam" },
+        { "\\\\?\\UNC\\server\\share\\out.pam", "\\b.pam", true, "\\\\?\\UNC\\server\\share\\b.pam" },
+        { "\\\\?\\Volume{1234}\\links\\out.pam", "\\b.pam", true, "\\\\?\\Volume{1234}\\b.pam" },
+        { "\\links\\out.pam", "\\files\\b.pam", true, "\\files\\b.pam" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.link) + " -> " + c.text);

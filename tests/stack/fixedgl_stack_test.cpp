@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -15,6 +16,7 @@
 
 #include <glad/gl.h>
 
+#include <string>
 #include <vector>
 
 #include "fixedgl.h"
@@ -151,6 +153,27 @@ static int Differing(const Pixels& a, const Pixels& b, int tolerance)
                 break;
             }
     return n;
+}
+
+// Where the first few pixels beyond tolerance are: x, y, expected
+// (desktop GL's), observed (the layer's).
+static std::string FirstDifferences(const Pixels& expected, const Pixels& observed, int tolerance)
+{
+    std::string text;
+    int shown = 0;
+    for (size_t i = 0; i < expected.size() && shown < 6; i += 3) {
+        bool differs = false;
+        for (int c = 0; c < 3; c++)
+            differs = differs || abs((int)expected[i + c] - (int)observed[i + c]) > tolerance;
+        if (!differs)
+            continue;
+        char line[96];
+        snprintf(line, sizeof line, " (%d, %d): %d %d %d, not %d %d %d", (int)(i / 3 % Size), (int)(i / 3 / Size),
+                 observed[i], observed[i + 1], observed[i + 2], expected[i], expected[i + 1], expected[i + 2]);
+        text += line;
+        shown++;
+    }
+    return text;
 }
 
 static int Lit(const Pixels& p)
@@ -312,6 +335,69 @@ static void SmoothWideLines() { FanWidth = 1.5f; FanSmooth = true; LineFan(); }
 static void WideLines() { FanWidth = 3.0f; FanSmooth = false; LineFan(); }
 static void HalfWideLines() { FanWidth = 1.5f; FanSmooth = false; LineFan(); }
 
+// Outlines of smooth lines meeting at the corners, depth-tested: where
+// two edges meet, the first drawn wins, so the edges must come in the
+// order llvmpipe draws them.
+static void SmoothOutlines()
+{
+    Ortho();
+    glEnable(GL_DEPTH_TEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glLineWidth(1.5f);
+    static const float c[6][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { 1, 1, 0 }, { 0, 1, 1 }, { 1, 0, 1 } };
+    glBegin(GL_QUADS);
+    glColor3fv(c[0]); glVertex2f(4.3f, 4.6f);
+    glColor3fv(c[1]); glVertex2f(26.2f, 5.1f);
+    glColor3fv(c[2]); glVertex2f(27.4f, 27.3f);
+    glColor3fv(c[3]); glVertex2f(5.1f, 26.6f);
+    glEnd();
+    glBegin(GL_QUAD_STRIP);
+    for (int i = 0; i < 4; i++) {
+        glColor3fv(c[i % 6]); glVertex2f(34.3f + 8.1f * i, 4.4f + (float)i);
+        glColor3fv(c[(i + 3) % 6]); glVertex2f(34.6f + 8.2f * i, 20.7f);
+    }
+    glEnd();
+    glBegin(GL_POLYGON);
+    for (int i = 0; i < 6; i++) {
+        glColor3fv(c[i]);
+        glVertex2f(16.5f + 11.0f * cosf((float)i * 1.0472f + 0.2f), 46.5f + 11.0f * sinf((float)i * 1.0472f + 0.2f));
+    }
+    glEnd();
+    glBegin(GL_TRIANGLES);
+    glColor3fv(c[0]); glVertex2f(36.3f, 30.2f);
+    glColor3fv(c[1]); glVertex2f(60.1f, 34.4f);
+    glColor3fv(c[2]); glVertex2f(44.7f, 58.9f);
+    glEnd();
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
+    glLineWidth(1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_DEPTH_TEST);
+}
+
+
+// The band outlined in smooth lines under the perspective projection,
+// with no depth test (which of two lines at the same depth passes is the
+// rounding's: a few pixels of their sides).
+static void PerspectiveSmoothBand()
+{
+    Perspective();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glLineWidth(1.5f);
+    glColor3f(1.0f, 0.5f, 0.5f);
+    Band();
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
+    glLineWidth(1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
 struct Case {
     const char* Name;
     void (*Scene)();
@@ -334,6 +420,8 @@ static const Case SameAsDesktop[] = {
     // the end points (at most one row of the width at each end).
     { "lines 3 wide", WideLines, 0, 16 },
     { "lines 1.5 wide", HalfWideLines, 0, 12 },
+    { "smooth outlines meeting", SmoothOutlines, 0, 0 },
+    { "smooth outlines in perspective", PerspectiveSmoothBand, 0, 0 },
 };
 
 TEST(FixedGL, ScenesAsDesktopGLDrawsThem)
@@ -346,12 +434,8 @@ TEST(FixedGL, ScenesAsDesktopGLDrawsThem)
         Pixels layer = Draw(c.Scene);
         EXPECT_GT(Lit(desktop), 20) << c.Name;
         EXPECT_LE(Differing(desktop, layer, c.Tolerance), c.Pixels)
-            << c.Name << ": " << Differing(desktop, layer, 0) << " pixels differ at all";
-        if (getenv("FIXEDGL_SHOW") != nullptr)
-            for (int y = 0; y < Size; y++)
-                for (int x = 0; x < Size; x++)
-                    if (At(desktop, x, y)[0] != At(layer, x, y)[0])
-                        printf("%s %d %d: %d %d\n", c.Name, x, y, At(desktop, x, y)[0], At(layer, x, y)[0]);
+            << c.Name << ": " << Differing(desktop, layer, 0) << " pixels differ at all;"
+            << FirstDifferences(desktop, layer, c.Tolerance);
     }
 }
 
@@ -788,4 +872,147 @@ TEST(FixedGL, ErrorsAsGLReportsThem)
         EXPECT_EQ(glGetError(), c.Error) << c.What;
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << c.What << ": read once, the error is gone";
     }
+}
+
+
+
+// State inside lists, replayed in order: a material and a light set in
+// one list, a second list calling it between matrix changes, and one
+// compiled and executed at once.
+static GLuint Inner = 0, Outer = 0;
+static int NestedWay = 0;  // 0 immediate, 1 from the lists, 2 compiled and executed
+
+static void InnerCalls()
+{
+    const GLfloat red[4] = { 0.9f, 0.2f, 0.1f, 1.0f };
+    const GLfloat blue[4] = { 0.2f, 0.3f, 0.9f, 1.0f };
+    glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, red);
+    glBegin(GL_TRIANGLES);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glVertex3f(-0.5f, -0.5f, 0.0f);
+    glVertex3f(0.5f, -0.5f, 0.0f);
+    glVertex3f(0.0f, 0.5f, 0.0f);
+    glEnd();
+    glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, blue);
+    glTranslatef(0.3f, 0.2f, -0.1f);
+    glBegin(GL_QUADS);
+    glNormal3f(0.3f, 0.0f, 0.95f);
+    glVertex3f(-0.2f, -0.2f, 0.0f);
+    glVertex3f(0.2f, -0.2f, 0.0f);
+    glVertex3f(0.2f, 0.2f, 0.0f);
+    glVertex3f(-0.2f, 0.2f, 0.0f);
+    glEnd();
+}
+
+static void OuterCalls()
+{
+    for (int i = 0; i < 3; i++) {
+        glPushMatrix();
+            glTranslatef(-1.2f + 1.2f * (float)i, 0.0f, 0.0f);
+            glRotatef(20.0f * (float)i, 0.0f, 0.0f, 1.0f);
+            if (NestedWay == 0)
+                InnerCalls();
+            else
+                glCallList(Inner);
+        glPopMatrix();
+    }
+}
+
+static void NestedScene()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-2.0, 2.0, -2.0, 2.0, -2.0, 2.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_DEPTH_TEST);
+    if (NestedWay == 0) {
+        OuterCalls();
+    } else if (NestedWay == 1) {
+        glCallList(Outer);
+    } else {
+        glNewList(Outer, GL_COMPILE_AND_EXECUTE);
+        OuterCalls();
+        glEndList();
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+}
+
+TEST(FixedGL, ListsReplayTheirStateInOrder)
+{
+    NEED_GL();
+    UseLayer();
+    NestedWay = 0;
+    Pixels immediate = Draw(NestedScene);
+    Inner = glGenLists(2);
+    Outer = Inner + 1;
+    glNewList(Inner, GL_COMPILE);
+    InnerCalls();
+    glEndList();
+    NestedWay = 1;
+    glNewList(Outer, GL_COMPILE);
+    OuterCalls();
+    glEndList();
+    // Compiling drew nothing and left the matrix and material as they were.
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1);
+    Pixels listed = Draw(NestedScene);
+    NestedWay = 2;
+    Pixels executed = Draw(NestedScene);
+    EXPECT_GT(Lit(immediate), 300);
+    EXPECT_EQ(Differing(immediate, listed, 0), 0);
+    EXPECT_EQ(Differing(immediate, executed, 0), 0);
+    // And the list compiled and executed replays the same afterwards.
+    NestedWay = 1;
+    EXPECT_EQ(Differing(immediate, Draw(NestedScene), 0), 0);
+    glDeleteLists(Inner, 2);
+}
+
+// A call between glBegin and glEnd in a list (a material, which GL allows
+// there) keeps the primitive whole: its vertices are all drawn.
+static void MaterialInsidePrimitive()
+{
+    const GLfloat red[4] = { 1.0f, 0.0f, 0.0f, 1.0f };
+    glBegin(GL_TRIANGLES);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glVertex2f(-0.8f, -0.8f);
+    glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, red);
+    glVertex2f(0.8f, -0.8f);
+    glVertex2f(0.0f, 0.8f);
+    glEnd();
+}
+
+static void MaterialInsideScene()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glCallList(ListName);
+    glDisable(GL_LIGHTING);
+}
+
+TEST(FixedGL, ListsKeepAPrimitiveWholeAroundACall)
+{
+    NEED_GL();
+    UseLayer();
+    ListName = glGenLists(1);
+    glNewList(ListName, GL_COMPILE);
+    MaterialInsidePrimitive();
+    glEndList();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    Pixels p = Draw(MaterialInsideScene);
+    EXPECT_GT(Lit(p), 500);
+    // The material was recorded, and applies once the list is called.
+    GLfloat diffuse[4] = { 0, 0, 0, 0 };
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    EXPECT_EQ(diffuse[0], 1.0f);
+    EXPECT_EQ(diffuse[1], 0.0f);
+    glDeleteLists(ListName, 1);
 }

@@ -531,6 +531,22 @@ struct ImageCase {
     GLint alignment;
 };
 
+// Each case's chain built by ours and by libGLU from the same noise, seeded
+// by the case's size (the factor is each table's own): every byte alike.
+void ExpectLibGlusChains(const ImageCase* cases, size_t count, uint32_t widthFactor)
+{
+    for (size_t i = 0; i < count; i++) {
+        const ImageCase& c = cases[i];
+        std::vector<GLubyte> image =
+            Noise(RowBytes(c.width, Components(c.format), c.alignment) * c.height, widthFactor * c.width + c.height);
+        Chain want = BuildChain(System, c.width, c.height, c.format, image.data(), c.alignment);
+        Chain got = BuildChain(Ours, c.width, c.height, c.format, image.data(), c.alignment);
+        EXPECT_EQ(want.result, 0) << c.name;
+        Difference d = Compare(got, want, c.name);
+        EXPECT_EQ(d.bytes, 0u) << c.name << ": by up to " << d.largest;
+    }
+}
+
 // Powers of two: every byte of every level as libGLU's. libGLU gets levels
 // wrong whose rows the unpack alignment pads: columns one texel wide under
 // alignment 4 (it averages the padding in), any level under alignment 8;
@@ -550,15 +566,7 @@ const ImageCase PowerOfTwoCases[] = {
 
 TEST_F(GluStack, PowerOfTwoMipmapsAreLibGlusToTheByte)
 {
-    for (const ImageCase& c : PowerOfTwoCases) {
-        std::vector<GLubyte> image =
-            Noise(RowBytes(c.width, Components(c.format), c.alignment) * c.height, 7u * c.width + c.height);
-        Chain want = BuildChain(System, c.width, c.height, c.format, image.data(), c.alignment);
-        Chain got = BuildChain(Ours, c.width, c.height, c.format, image.data(), c.alignment);
-        EXPECT_EQ(want.result, 0) << c.name;
-        Difference d = Compare(got, want, c.name);
-        EXPECT_EQ(d.bytes, 0u) << c.name << ": by up to " << d.largest;
-    }
+    ExpectLibGlusChains(PowerOfTwoCases, sizeof PowerOfTwoCases / sizeof PowerOfTwoCases[0], 7u);
 }
 
 // A column with padded rows, worked by hand: each level halves the one
@@ -653,15 +661,7 @@ const ImageCase ScaledCases[] = {
 
 TEST_F(GluStack, ScaledMipmapsAreLibGlusToTheByte)
 {
-    for (const ImageCase& c : ScaledCases) {
-        std::vector<GLubyte> image =
-            Noise(RowBytes(c.width, Components(c.format), c.alignment) * c.height, 5u * c.width + c.height);
-        Chain want = BuildChain(System, c.width, c.height, c.format, image.data(), c.alignment);
-        Chain got = BuildChain(Ours, c.width, c.height, c.format, image.data(), c.alignment);
-        EXPECT_EQ(want.result, 0) << c.name;
-        Difference d = Compare(got, want, c.name);
-        EXPECT_EQ(d.bytes, 0u) << c.name << ": by up to " << d.largest;
-    }
+    ExpectLibGlusChains(ScaledCases, sizeof ScaledCases / sizeof ScaledCases[0], 5u);
 }
 
 // libGLU scales a picture whose height stays as it is into its first row

@@ -8,8 +8,8 @@ than the clear colour where the engine is); the information line reads as the
 README's engines and modes; a, e, m, d and b change the frame as on a
 desktop; the right button's menu has the README's entries and its
 "Rendering Style" draws what m draws; a left drag turns the model and a
-middle drag down moves it away (in Chromium, the same by one finger and
-by two, and a finger held still opens the menu); the canvas follows the
+middle drag down moves it away (the same by one finger and by two, and a
+finger held still opens the menu); the canvas follows the
 page's size; a
 tab hidden behind another draws nothing and draws again once shown; the console line
 arrives in the page's panel; Esc ends the demo, the page says so, and no
@@ -207,7 +207,19 @@ def demo(url):
         by_menu = frame(page)
         check(not page.evaluate("document.querySelector('.glut-menu') !== null"), "the menu closes on a choice")
         check(not differ(by_menu, after_m), "the menu's Rendering Style draws what m drew")
-        press(page, "m")
+        # Pressed, dragged to an entry and let go there, as on a desktop.
+        before = frames(page)
+        page.mouse("mouseMoved", *centre)
+        page.mouse("mousePressed", *centre, button="right", buttons=2)
+        box = page.wait_for("(() => { const e = Array.from(document.querySelectorAll('.glut-menu-entry'))"
+                            ".find(e => e.textContent === 'Rendering Style'); if (!e) return null;"
+                            " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()",
+                            timeout=10, what="the menu under a held right button")
+        page.mouse("mouseMoved", *box, button="right", buttons=2)
+        page.mouse("mouseReleased", *box, button="right", buttons=0)
+        next_frame(page, before, "a frame after the menu's choice by a drag")
+        by_drag = frame(page)
+        check(not differ(by_drag, after_mm), "the menu's Rendering Style chosen by a drag draws what m m drew")
         press(page, "m")
 
         # Drags: the left turns the model, the middle moves the viewer away.
@@ -224,37 +236,36 @@ def demo(url):
         check(covered(farther) < covered(turned) * 0.8,
               f"a middle drag down moves the viewer away: {covered(turned)} to {covered(farther)} pixels")
 
-        # Touch, where the browser gives it: one finger turns, two move the
-        # viewer, one held still opens the menu, a touch elsewhere closes it.
-        if hasattr(page, "touch"):
-            count = frames(page)
-            start, end = (centre[0] - 80, centre[1]), (centre[0] + 80, centre[1] - 30)
-            page.touch("touchStart", [start])
-            for i in range(1, 7):
-                page.touch("touchMove", [(start[0] + (end[0] - start[0]) * i / 6, start[1] + (end[1] - start[1]) * i / 6)])
-            page.touch("touchEnd", [])
-            next_frame(page, count, "a frame after a one-finger drag")
-            swiped = frame(page)
-            check(differ(farther, swiped), "a one-finger drag turns the model")
-            count = frames(page)
-            pair = [(centre[0] - 40, centre[1] - 100), (centre[0] + 40, centre[1] - 100)]
-            page.touch("touchStart", pair)
-            for i in range(1, 7):
-                page.touch("touchMove", [(x, y + 25 * i) for x, y in pair])
-            page.touch("touchEnd", [])
-            next_frame(page, count, "a frame after a two-finger drag")
-            pinched = frame(page)
-            check(covered(pinched) < covered(swiped) * 0.9,
-                  f"a two-finger drag down moves the viewer away: {covered(swiped)} to {covered(pinched)} pixels")
-            page.touch("touchStart", [centre])
-            held = page.wait_for("Array.from(document.querySelectorAll('.glut-menu-entry')).map(e => e.textContent)",
-                                 timeout=10, what="the menu on a finger held still")
-            page.touch("touchEnd", [])
-            check(held == MENU_ENTRIES, f"the touch menu's entries: {held}")
-            page.touch("touchStart", [(x + 10, y + 10)])
-            page.touch("touchEnd", [])
-            page.wait_for("document.querySelector('.glut-menu') === null", timeout=10, what="a touch closing the menu")
-            check(not page.evaluate("Module.ended || null"), "the touch menu closed, the demo runs on")
+        # Touch: one finger turns, two move the viewer, one held still opens
+        # the menu, a touch elsewhere closes it.
+        count = frames(page)
+        start, end = (centre[0] - 80, centre[1]), (centre[0] + 80, centre[1] - 30)
+        page.touch("touchStart", [start])
+        for i in range(1, 7):
+            page.touch("touchMove", [(start[0] + (end[0] - start[0]) * i / 6, start[1] + (end[1] - start[1]) * i / 6)])
+        page.touch("touchEnd", [])
+        next_frame(page, count, "a frame after a one-finger drag")
+        swiped = frame(page)
+        check(differ(farther, swiped), "a one-finger drag turns the model")
+        count = frames(page)
+        pair = [(centre[0] - 40, centre[1] - 100), (centre[0] + 40, centre[1] - 100)]
+        page.touch("touchStart", pair)
+        for i in range(1, 7):
+            page.touch("touchMove", [(x, y + 25 * i) for x, y in pair])
+        page.touch("touchEnd", [])
+        next_frame(page, count, "a frame after a two-finger drag")
+        pinched = frame(page)
+        check(covered(pinched) < covered(swiped) * 0.9,
+              f"a two-finger drag down moves the viewer away: {covered(swiped)} to {covered(pinched)} pixels")
+        page.touch("touchStart", [centre])
+        held = page.wait_for("Array.from(document.querySelectorAll('.glut-menu-entry')).map(e => e.textContent)",
+                             timeout=10, what="the menu on a finger held still")
+        page.touch("touchEnd", [])
+        check(held == MENU_ENTRIES, f"the touch menu's entries: {held}")
+        page.touch("touchStart", [(x + 10, y + 10)])
+        page.touch("touchEnd", [])
+        page.wait_for("document.querySelector('.glut-menu') === null", timeout=10, what="a touch closing the menu")
+        check(not page.evaluate("Module.ended || null"), "the touch menu closed, the demo runs on")
 
         # The canvas follows the page; the demo hears of the new size, and
         # its projection follows: the model keeps its shape.

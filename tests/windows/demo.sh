@@ -143,8 +143,7 @@ bare="$WORK/Sans imàge"
 mkdir -p "$bare"
 cp "$engine_exe" "$bare/engine.exe"
 if [ "${hidden[*]}" = cannot-hide ]; then
-  echo "SKIP no image: $INSTALLED_IMAGE is installed and cannot be hidden here"
-  SKIPPED=yes
+  skip "no image: $INSTALLED_IMAGE is installed and cannot be hidden here"
 else
   start "$bare" "${hidden[@]}"
   wait_end 60
@@ -182,5 +181,4 @@ else
   fi
 fi
 
-[ "$FAILURES" -eq 0 ] && [ "${SKIPPED:-}" = yes ] && exit "$SKIP_STATUS"
 finish

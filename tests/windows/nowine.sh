@@ -10,9 +10,15 @@ mapfile -t rules < <(find "$1" \( -name build.make -o -name build.ninja \) -not 
   -not -path "$1/host-tools/*")
 [ ${#rules[@]} -gt 0 ] || { echo "FAIL no build rules in $1"; exit 1; }
 wine='wine-run\.sh|(^|[ /])wine(64)?( |$)'
-if grep -q -E "$wine" "${rules[@]}"; then
+# grep's 1 alone is "none": 2, a file it could not read, is no answer.
+grep -q -E "$wine" "${rules[@]}"
+found=$?
+if [ "$found" -eq 0 ]; then
   echo "FAIL build rules that run Wine:"
   grep -n -E "$wine" "${rules[@]}" | head -n 5
+  exit 1
+elif [ "$found" -ne 1 ]; then
+  echo "FAIL the build rules could not be read (grep's status $found)"
   exit 1
 fi
 echo "ok   ${#rules[@]} files of build rules, none runs Wine"

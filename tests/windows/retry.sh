@@ -6,7 +6,9 @@
 # the Linux build's to the bit. Only a grabber killed (SIGKILL) having
 # printed nothing is tried again, once, and the test's last line and
 # label say so; one that printed a word first, or died of another
-# signal, fails the test at once. No Wine is needed.
+# signal, fails the test at once. One killed after its last line, as
+# Wine's server kills a program whose exit lingers, has its frames judged,
+# and the last line says so. No Wine is needed.
 # usage: retry.sh LINUX_BUILD_DIR
 set -uo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 LINUX_BUILD_DIR" >&2; exit 2; }
@@ -34,18 +36,21 @@ case "$1" in
 esac
 runs=$(($(cat "$STAND_IN_RUNS" 2>/dev/null || echo 0) + 1))
 echo "$runs" >"$STAND_IN_RUNS"
+# The frames' folder, back from its Windows name on Z: to this system's.
+shift
+frames=${1#Z:}
+frames=${frames//\\//}
+shift
 case "$STAND_IN_CASE:$runs" in
   said-then-killed:*) echo "heap corrupted" >&2; kill -KILL $$ ;;
   named-its-gl-then-killed:*) echo "renderer: llvmpipe"; kill -KILL $$ ;;
   silent-segfault:*) kill -SEGV $$ ;;
   silent-killed-twice:*) kill -KILL $$ ;;
   silent-killed-once:1) kill -KILL $$ ;;
+  # As Wine's server does to a program whose exit lingers: after its last line.
+  finished-then-killed:*) "$LINUX_GRABBER" "$frames" "$@"; kill -KILL $$ ;;
 esac
-# The frames' folder, back from its Windows name on Z: to this system's.
-shift
-frames=${1#Z:}
-shift
-exec "$LINUX_GRABBER" "${frames//\\//}" "$@"
+exec "$LINUX_GRABBER" "$frames" "$@"
 WINE
 chmod +x "$work/wine" || exit 1
 export ENGINE_WINE=$work/wine LINUX_GRABBER=$linux_build/validateframes
@@ -70,6 +75,7 @@ cases=(
   "silent-segfault|1|1|the frame grabber was killed by SIGSEGV (status 139)|trying once more"
   "silent-killed-twice|1|2|the frame grabber printed nothing|wine-retried"
   "silent-killed-once|0|2|on the second try: the first grabber was killed (SIGKILL) before it printed anything|"
+  "finished-then-killed|0|1|killed by Wine's server as it exited, after its last line|trying once more"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name want_status want_runs has lacks <<<"$entry"

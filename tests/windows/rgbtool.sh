@@ -10,7 +10,7 @@
 # was given, and leaves nothing behind nor an old output damaged.
 # The console's last words: a program of the same entry point
 # (consoleends.exe) shows the message it writes just before it ends, by
-# each way a program ends.
+# each way a program ends, between the lines it writes on standard output.
 # usage: rgbtool.sh RGBTOOL_EXE LINUX_RGBTOOL FIXTURE_DIR CONSOLEENDS_EXE
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -110,7 +110,11 @@ printf 'an older and longer file than the picture it will hold: %01000d' 0 >wind
   fail "decode over an existing file: $(head -c 200 "$WORK/err")"
 "$linux" decode in/im-tiny-rle.rgb linux/over.pam
 same "decode over an existing file" linux/over.pam windows/over.pam
-[ "$COMPARED" -gt 0 ] && ok "$COMPARED outputs of the Windows build are the Linux build's, byte for byte"
+if [ "$COMPARED" -gt 0 ]; then
+  ok "$COMPARED outputs of the Windows build are the Linux build's, byte for byte"
+else
+  fail "no output of the Windows build was compared with the Linux build's (no fixtures in $fixtures?)"
+fi
 
 # ---- replacing a file as the Linux tool does ----
 # The same outputs made for each tool: a read-only file, and read-only
@@ -230,18 +234,20 @@ if command -v script >/dev/null; then
     fi
   done
   # A return from the program, exit, abort and a failed assertion (which
-  # ends in abort, running no exit handlers): the last line each writes
-  # is on the console.
+  # ends in abort, running no exit handlers): the last message each
+  # writes is on the console, whole, between the lines of standard output
+  # written before and after it.
   cp "$ends_exe" ../consoleends.exe
   for way in return exit abort assert; do
     script -qefc "$(printf '%q ' "$WINE" ../consoleends.exe "$way")" /dev/null </dev/null >"$WORK/console.raw"
     status=$?
+    want="standard output, before the message"$'\n'"Zoë/$way.rgb: the last words"$'\n'"standard output, after it"
     if ! shown=$("$PYTHON" "$TOP/tests/windows/console.py" "$WORK/console.raw" 2>&1); then
       fail "the last words at $way, on a console: the terminal got no UTF-8 ($shown)"
-    elif grep -q -x -F "Zoë/$way.rgb: the last words" <<<"$shown"; then
-      ok "the last words at $way, on a console (status $status): $(tr '\n' ' ' <<<"$shown")"
+    elif [ "$(head -n 3 <<<"$shown")" = "$want" ]; then
+      ok "the last words at $way, on a console (status $status): $(tr '\n' '|' <<<"$shown")"
     else
-      fail "the last words at $way, on a console (status $status): not shown: '$(tr '\n' ' ' <<<"$shown")'"
+      fail "the last words at $way, on a console (status $status): not in their place: '$(tr '\n' '|' <<<"$shown")'"
     fi
   done
   rm -f ../consoleends.exe

@@ -47,11 +47,15 @@ if ! "$top/validate" --renderer llvmpipe --xvfb --build-dir "$linux_build" --out
   echo "FAIL the Linux build's frames do not hold on llvmpipe here: nothing to hold the Windows ones to"
   exit 1
 fi
-"$PYTHON" - "$out/linux" "$out/wine" "$retried" <<'PYTHON'
+# validate's word that Wine's server killed the grabber as it exited,
+# after its last line (its frames whole, and judged).
+at_exit=no
+grep -q "^validate: Wine's server killed the frame grabber (SIGKILL) as it exited" "$out/wine.err" && at_exit=yes
+"$PYTHON" - "$out/linux" "$out/wine" "$retried" "$at_exit" <<'PYTHON'
 import glob, os, sys
 import numpy
 from PIL import Image
-linux, wine, retried = sys.argv[1:4]
+linux, wine, retried, at_exit = sys.argv[1:5]
 names = sorted(os.path.basename(p) for p in glob.glob(os.path.join(linux, "*.p[pg]m")))
 differ = []
 for name in names:
@@ -74,9 +78,12 @@ if differ:
     sys.exit(f"{len(differ)} of {len(names)} pictures of the Windows build are not the Linux build's")
 tries = (", on the second try: the first grabber was killed (SIGKILL) before it printed anything"
          if retried == "yes" else "")
+if at_exit == "yes":
+    tries += ", the grabber killed by Wine's server as it exited, after its last line"
 print(f"ok   all {len(names)} pictures (frames, part maps, text masks) are the Linux build's to the bit{tries}")
 PYTHON
 status=$?
+[ "$at_exit" = yes ] && echo "<CTestLabel>wine-killed-at-exit</CTestLabel>"
 if [ "$retried" = yes ]; then
   # CTest reads these from the output: the label shows in its summary.
   echo "<CTestLabel>wine-retried</CTestLabel>"

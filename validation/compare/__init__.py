@@ -6,10 +6,18 @@ placement, lines, text and parts (the measures by what they look at),
 measures (the one table), diagnosis, report, junit and page (the output),
 pool and cli (the run). Run as `python3 validation/compare COMMAND ...`.
 """
-from .cli import main
-from .diagnosis import NO_FEATURE, diagnose, diagnosis_features
-from .frames import frame_files, read_expected
-from .measures import BY_NAME, MEASURES, measure
+import importlib
 
-__all__ = ["BY_NAME", "MEASURES", "NO_FEATURE", "diagnose", "diagnosis_features", "frame_files", "main", "measure",
-           "read_expected"]
+# Each name's module, imported when the name is first used: the command
+# line's small commands (out-folder, frame-ids, wait-socket), which
+# ./validate runs several times a run, then load neither numpy nor Pillow.
+_MODULES = {"main": "cli", "NO_FEATURE": "diagnosis", "diagnose": "diagnosis", "diagnosis_features": "diagnosis",
+            "frame_files": "frames", "read_expected": "frames", "BY_NAME": "measures", "MEASURES": "measures",
+            "measure": "measures"}
+__all__ = sorted(_MODULES)
+
+
+def __getattr__(name):
+    if name not in _MODULES:
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    return getattr(importlib.import_module("." + _MODULES[name], __name__), name)

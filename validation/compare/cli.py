@@ -42,16 +42,13 @@ import socket
 import sys
 import time
 
-from PIL import Image
-
-from .diagnosis import diagnose
-from .frames import frame_files, read_expected
-from .measures import BY_NAME
-from .junit import write_junit, write_junit_error
 from .outdir import claim, refusal
-from .page import write_page
-from .pool import measure_all, usable_cpus
-from .report import failing_lines, table_lines, where, wrapped
+
+# The measuring's modules, numpy's and Pillow's among them, are imported
+# by the commands that use them: ./validate runs the small ones (the
+# output folder's, the frames named by a pattern, a socket's) several
+# times a run, and a tenth of a second of imports each time adds up over
+# the suite's hundreds of runs.
 
 
 def black_frames_status(renderer, headless):
@@ -66,6 +63,13 @@ def black_frames_status(renderer, headless):
 
 
 def compare(args):
+    from .diagnosis import diagnose
+    from .frames import frame_files, read_expected
+    from .junit import write_junit
+    from .page import write_page
+    from .pool import idle_cpus, measure_all
+    from .report import failing_lines, table_lines, where, wrapped
+
     frames = frame_files(args.frames)
     if not frames:
         sys.exit("compare: no frames were drawn")
@@ -78,7 +82,7 @@ def compare(args):
     names = measure_names(args.measures) if args.measures else None
     if names is None and args.measures:
         return 2
-    rows = measure_all(frames, args.references, args.out, args.jobs or min(usable_cpus(), 8), args.cache, names)
+    rows = measure_all(frames, args.references, args.out, args.jobs or idle_cpus(), args.cache, names)
 
     if all(r["black"] for r in rows):
         status = black_frames_status(args.renderer, args.headless)
@@ -135,6 +139,10 @@ def compare(args):
 
 
 def references(args):
+    from PIL import Image
+
+    from .frames import frame_files
+
     os.makedirs(args.references, exist_ok=True)
     written = 0
     for case, mode, path, fields in frame_files(args.frames):
@@ -168,6 +176,8 @@ def out_folder(args):
 
 def junit_error(args):
     """A suite of one case in error: the frames could not be taken."""
+    from .junit import write_junit_error
+
     write_junit_error(args.file, args.name, args.message)
     return 0
 
@@ -194,6 +204,8 @@ def wait_socket(args):
 def measure_names(listed, who="compare"):
     """The set of measures named in listed (separated by commas), or None,
     said why, when one is named no measure."""
+    from .measures import BY_NAME
+
     names = set(listed.split(","))
     unknown = sorted(names - set(BY_NAME))
     if unknown:
@@ -242,7 +254,8 @@ def main(argv):
     c.add_argument("--junit-name", help="the suite's name in the JUnit file (the GL or simulation)")
     c.add_argument("--renderer", default="", help="Mesa's driver that drew the frames (none: the display's GL)")
     c.add_argument("--headless", action="store_true", help="the frames were drawn off-screen")
-    c.add_argument("--jobs", type=int, help="processes comparing frames (default: the CPUs, 8 at most)")
+    c.add_argument("--jobs", type=int,
+                   help="processes comparing frames (default: the CPUs the load leaves idle, 8 at most)")
     c.add_argument("--table", action="store_true", help="also print the whole table")
     c.add_argument("--cache", help="a directory of the rows of frames that held, kept for later runs: a frame "
                    "compared before (the same bytes, reference and comparer) is not measured again")

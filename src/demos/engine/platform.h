@@ -12,9 +12,10 @@
 // The GL entry point of that name, for gladLoadGL, or null.
 GLADapiproc GLEntryPoint(const char* name);
 
-// The running executable's path as the system gives it, with every link
-// resolved (on Windows in UTF-8, '/' between components), in path (of
-// size bytes), or null.
+// The running executable's path as the system gives it, in path (of size
+// bytes), or null: on Linux the kernel's, with every link resolved; on
+// Windows the path it was loaded from, in UTF-8 with '/' between
+// components.
 const char* ExecutablePath(char* path, size_t size);
 
 // How many leading bytes of path name its root, the separator that ends

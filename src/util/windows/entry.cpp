@@ -1,5 +1,6 @@
 // entry.h on Windows: wmain (linked with -municode), its wide arguments in
-// UTF-8; and standard error, when it is a console, relayed to it in UTF-16.
+// UTF-8; and standard error, when it is a console, relayed to it in UTF-16,
+// with standard output when that is the console too.
 #include "entry.h"
 #include "wide.h"
 
@@ -21,12 +22,16 @@
 // console's standard error becomes a pipe, from which a thread hands
 // whole letters on to the console as UTF-16 (WriteConsoleW), whatever
 // its code page; the console's own settings are left as they were. A
-// file or a pipe as standard error takes the bytes as they are.
+// file or a pipe as standard error takes the bytes as they are. Standard
+// output on the console goes through the same pipe, unbuffered as
+// standard error is: written straight to the console it would overtake
+// the messages still in the pipe, and cut into their lines.
 static const DWORD RelayBytes = 4096;
 static HANDLE RelayConsole = INVALID_HANDLE_VALUE;
 static HANDLE RelayReader = INVALID_HANDLE_VALUE;
 static HANDLE RelayThread = nullptr;
-static int ConsoleDescriptor = -1;  // the console, for descriptor 2 at the end
+static int ErrorConsoleDescriptor = -1;   // the console, for descriptor 2 at the end
+static int OutputConsoleDescriptor = -1;  // and for descriptor 1, when it was the console
 
 // How many of the bytes end with a whole letter: a letter's first bytes
 // at the end wait for the rest.
@@ -74,20 +79,26 @@ static DWORD WINAPI RelayToConsole(void*)
     return 0;
 }
 
-// At exit: descriptor 2 goes back to the console, which closes the pipe's
-// last writer; the thread writes what is left and ends. Once only: abort
-// may come while exit's handlers run.
+// At exit: descriptors 1 and 2 go back to the console, which closes the
+// pipe's last writers; the thread writes what is left and ends. Once only:
+// abort may come while exit's handlers run.
 static void EndRelay()
 {
-    if (ConsoleDescriptor < 0)
+    if (ErrorConsoleDescriptor < 0)
         return;
+    fflush(stdout);
     fflush(stderr);
-    _dup2(ConsoleDescriptor, 2);
+    if (OutputConsoleDescriptor >= 0) {
+        _dup2(OutputConsoleDescriptor, 1);
+        _close(OutputConsoleDescriptor);
+        OutputConsoleDescriptor = -1;
+    }
+    _dup2(ErrorConsoleDescriptor, 2);
     WaitForSingleObject(RelayThread, 5000);
     CloseHandle(RelayThread);
     CloseHandle(RelayReader);
-    _close(ConsoleDescriptor);
-    ConsoleDescriptor = -1;
+    _close(ErrorConsoleDescriptor);
+    ErrorConsoleDescriptor = -1;
 }
 
 // abort, a failed assertion's end among them, runs no exit handlers: its
@@ -98,7 +109,7 @@ static void EndRelayOnAbort(int)
     EndRelay();
 }
 
-static void RelayErrorsToConsole()
+static void RelayConsoleStreams()
 {
     DWORD mode;
     HANDLE error = (HANDLE)_get_osfhandle(2);
@@ -107,19 +118,20 @@ static void RelayErrorsToConsole()
     HANDLE writer;
     if (!CreatePipe(&RelayReader, &writer, nullptr, 0))
         return;
-    ConsoleDescriptor = _dup(2);
+    ErrorConsoleDescriptor = _dup(2);
     int pipe = _open_osfhandle((intptr_t)writer, _O_WRONLY | _O_TEXT);
-    if (ConsoleDescriptor < 0 || pipe < 0) {
+    if (ErrorConsoleDescriptor < 0 || pipe < 0) {
         if (pipe < 0)
             CloseHandle(writer);
         else
             _close(pipe);
-        if (ConsoleDescriptor >= 0)
-            _close(ConsoleDescriptor);
+        if (ErrorConsoleDescriptor >= 0)
+            _close(ErrorConsoleDescriptor);
+        ErrorConsoleDescriptor = -1;
         CloseHandle(RelayReader);
         return;
     }
-    RelayConsole = (HANDLE)_get_osfhandle(ConsoleDescriptor);
+    RelayConsole = (HANDLE)_get_osfhandle(ErrorConsoleDescriptor);
     RelayThread = CreateThread(nullptr, 0, RelayToConsole, nullptr, 0, nullptr);
     if (RelayThread == nullptr || _dup2(pipe, 2) != 0) {
         _close(pipe);
@@ -128,8 +140,19 @@ static void RelayErrorsToConsole()
             CloseHandle(RelayThread);
         }
         CloseHandle(RelayReader);
-        _close(ConsoleDescriptor);
+        _close(ErrorConsoleDescriptor);
+        ErrorConsoleDescriptor = -1;
         return;
+    }
+    HANDLE output = (HANDLE)_get_osfhandle(1);
+    if (output != INVALID_HANDLE_VALUE && GetConsoleMode(output, &mode)) {
+        OutputConsoleDescriptor = _dup(1);
+        if (OutputConsoleDescriptor >= 0 && _dup2(pipe, 1) == 0) {
+            setvbuf(stdout, nullptr, _IONBF, 0);
+        } else if (OutputConsoleDescriptor >= 0) {
+            _close(OutputConsoleDescriptor);
+            OutputConsoleDescriptor = -1;
+        }
     }
     _close(pipe);
     atexit(EndRelay);
@@ -140,7 +163,7 @@ static void RelayErrorsToConsole()
 
 int wmain(int argc, wchar_t** wide)
 {
-    RelayErrorsToConsole();
+    RelayConsoleStreams();
     // The program may reorder its argv (glutInit takes GLUT's options out);
     // the second half keeps each string to be freed.
     char** argv = (char**)calloc(2 * ((size_t)argc + 1), sizeof(char*));

@@ -57,11 +57,47 @@ static bool IsSeparator(char c)
     return c == '\\' || c == '/';
 }
 
+static bool IsLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The end of the path's component that starts at byte at: its next
+// separator, or the end of the path.
+static size_t ComponentEnd(const char* path, size_t at)
+{
+    while (path[at] != '\0' && !IsSeparator(path[at]))
+        at++;
+    return at;
+}
+
+// How many leading bytes of path name its drive, the separator after it
+// left out: "C:", "\\server\share", "\\?\C:", "\\?\UNC\server\share",
+// "\\?\Volume{...}"; 0 for a path with none (relative, or rooted on the
+// current drive).
+static size_t DriveLength(const char* path)
+{
+    if (IsLetter(path[0]) && path[1] == ':')
+        return 2;
+    if (!IsSeparator(path[0]) || !IsSeparator(path[1]))
+        return 0;
+    size_t at = 2;
+    if ((path[2] == '?' || path[2] == '.') && IsSeparator(path[3])) {
+        if (IsLetter(path[4]) && path[5] == ':')
+            return 6;
+        if (strncmp(path + 4, "UNC", 3) != 0 || !IsSeparator(path[7]))
+            return ComponentEnd(path, 4);
+        at = 8;
+    }
+    at = ComponentEnd(path, at);  // the server
+    return path[at] == '\0' ? at : ComponentEnd(path, at + 1);
+}
+
 char* LinkTarget(const char* link, const char* text, bool relative)
 {
     size_t keep = 0;
     if (relative && IsSeparator(text[0])) {
-        keep = link[0] != '\0' && link[1] == ':' ? 2 : 0;
+        keep = DriveLength(link);
     } else if (relative) {
         for (size_t k = 0; link[k] != '\0'; k++)
             if (IsSeparator(link[k]))

@@ -17,8 +17,8 @@ char* SymbolicLinkText(const unsigned char* data, size_t size, bool* relative);
 
 // The path a link's text names, newly allocated: the text itself when it
 // is absolute; else the text taken from the folder the link is in, or,
-// starting with a separator, from the root of the link's drive. Null
-// when there is no memory.
+// starting with a separator, from the root of the link's drive or share
+// ("C:", "\\server\share", "\\?\C:"). Null when there is no memory.
 char* LinkTarget(const char* link, const char* text, bool relative);
 
 #endif
