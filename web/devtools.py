@@ -7,13 +7,15 @@ install, no port opened. Each browser has a profile of its own in a
 temporary directory that goes with it.
 """
 import base64
+import ctypes
 import fcntl
 import io
 import json
 import os
-import queue
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -30,12 +32,51 @@ def find_chromium():
     return shutil.which("chromium")
 
 
+_PR_SET_PDEATHSIG = 1
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_parent():
+    # In the child before the browser runs: the kernel kills it when its
+    # driver ends, however the driver ends (a test's timeout kills it
+    # outright). Firefox would otherwise run on for good.
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+
+
+def _exit_on_terminate(signum, frame):
+    sys.exit(128 + signum)
+
+
+def launch(command, log, **options):
+    """The browser's process: one that dies with this one, its output to log.
+
+    A driver told to end (SIGTERM) leaves through its finally blocks, so
+    each browser is closed and its profile removed, as when it ends
+    itself; Python's own default would end it on the spot."""
+    if (threading.current_thread() is threading.main_thread()
+            and signal.getsignal(signal.SIGTERM) is signal.SIG_DFL):
+        signal.signal(signal.SIGTERM, _exit_on_terminate)
+    return subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                            preexec_fn=_die_with_parent, **options)
+
+
+def poll(evaluate, expression, timeout, what):
+    """Polls a JavaScript expression until it is truthy; its value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = evaluate(expression)
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise BrowserError(f"{what or expression}: not within {timeout} s")
+        time.sleep(0.05)
+
+
 class Browser:
     """One headless chromium showing one page; close() ends it."""
 
     def __init__(self, width=1000, height=700, extra_args=(), launcher=()):
         """launcher: a command the browser runs under (taskset ...)."""
-        self.root = tempfile.mkdtemp(prefix="web-test-")
         self.width, self.height = width, height
         self.events = []
         self.console = []  # (level, text) of the page's console calls
@@ -43,36 +84,10 @@ class Browser:
         self._replies = {}
         self._next_id = 0
         self._lock = threading.Condition()
-        # The child's ends above 9, so that none is 3 or 4 already.
-        pipe_r, to_browser_w = os.pipe()
-        from_browser_r, pipe_w = os.pipe()
-        child_r = fcntl.fcntl(pipe_r, fcntl.F_DUPFD, 10)
-        child_w = fcntl.fcntl(pipe_w, fcntl.F_DUPFD, 10)
-        os.close(pipe_r)
-        os.close(pipe_w)
-        command = [*launcher, find_chromium(), "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                   "--remote-debugging-pipe", "--no-first-run", "--no-default-browser-check",
-                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                   "--disable-extensions", "--disable-default-apps", "--mute-audio",
-                   "--force-device-scale-factor=1", "--force-color-profile=srgb", "--hide-scrollbars",
-                   f"--user-data-dir={os.path.join(self.root, 'profile')}",
-                   f"--window-size={width},{height}", *extra_args, "about:blank"]
-        if os.geteuid() == 0:
-            command.insert(len(launcher) + 2, "--no-sandbox")  # chromium refuses to run as root in its sandbox
-
-        # bash (dash takes no descriptor above 9) puts the pipes' ends at 3 and 4, whatever numbers they have here.
-        redirect = f'exec "$0" "$@" 3<&{child_r} 4>&{child_w} {child_r}<&- {child_w}>&-'
-        self.log = open(os.path.join(self.root, "chromium.log"), "wb")
-        self.process = subprocess.Popen(["/bin/bash", "-c", redirect, *command], stdin=subprocess.DEVNULL,
-                                        stdout=self.log, stderr=self.log, pass_fds=(child_r, child_w))
-        os.close(child_r)
-        os.close(child_w)
-        self._out = os.fdopen(to_browser_w, "wb", buffering=0)
-        self._in = os.fdopen(from_browser_r, "rb", buffering=0)
-        self._reader = threading.Thread(target=self._read, daemon=True)
-        self._reader.start()
+        self.root = self.log = self.process = self._out = self._in = None
         self.session = None
         try:
+            self._start(width, height, extra_args, launcher)
             self._target = self._page_target()
             attached = self.send("Target.attachToTarget", {"targetId": self._target, "flatten": True},
                                  session=False)
@@ -84,6 +99,44 @@ class Browser:
         except BaseException:
             self.close()
             raise
+
+    def _start(self, width, height, extra_args, launcher):
+        self.root = tempfile.mkdtemp(prefix="web-test-")
+        # The child's ends above 9, so that none is 3 or 4 already.
+        ends = []
+        try:
+            pipe_r, to_browser_w = os.pipe()
+            ends += [pipe_r, to_browser_w]
+            from_browser_r, pipe_w = os.pipe()
+            ends += [from_browser_r, pipe_w]
+            child_r = fcntl.fcntl(pipe_r, fcntl.F_DUPFD, 10)
+            ends.append(child_r)
+            child_w = fcntl.fcntl(pipe_w, fcntl.F_DUPFD, 10)
+            ends.append(child_w)
+            command = [*launcher, find_chromium(), "--headless=new", "--use-angle=swiftshader",
+                       "--enable-unsafe-swiftshader",
+                       "--remote-debugging-pipe", "--no-first-run", "--no-default-browser-check",
+                       "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                       "--disable-extensions", "--disable-default-apps", "--mute-audio",
+                       "--force-device-scale-factor=1", "--force-color-profile=srgb", "--hide-scrollbars",
+                       f"--user-data-dir={os.path.join(self.root, 'profile')}",
+                       f"--window-size={width},{height}", *extra_args, "about:blank"]
+            if os.geteuid() == 0:
+                command.insert(len(launcher) + 2, "--no-sandbox")  # chromium refuses to run as root in its sandbox
+            # bash (dash takes no descriptor above 9) puts the pipes' ends at 3 and 4, whatever numbers they have
+            # here.
+            redirect = f'exec "$0" "$@" 3<&{child_r} 4>&{child_w} {child_r}<&- {child_w}>&-'
+            self.log = open(os.path.join(self.root, "chromium.log"), "wb")
+            self.process = launch(["/bin/bash", "-c", redirect, *command], self.log, pass_fds=(child_r, child_w))
+            self._out = os.fdopen(to_browser_w, "wb", buffering=0)
+            ends.remove(to_browser_w)
+            self._in = os.fdopen(from_browser_r, "rb", buffering=0)
+            ends.remove(from_browser_r)
+        finally:
+            for end in ends:
+                os.close(end)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
 
     def _page_target(self, timeout=30):
         deadline = time.monotonic() + timeout
@@ -167,14 +220,7 @@ class Browser:
 
     def wait_for(self, expression, timeout=30, what=None):
         """Polls a JavaScript expression until it is truthy; its value."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            if time.monotonic() >= deadline:
-                raise BrowserError(f"{what or expression}: not within {timeout} s")
-            time.sleep(0.05)
+        return poll(self.evaluate, expression, timeout, what)
 
     def screenshot(self, clip=None):
         """The page as the browser shows it, as a PIL image (RGB)."""
@@ -237,16 +283,20 @@ class Browser:
                 self.send("Browser.close", session=False, timeout=5)
         except BrowserError:
             pass
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        if self.process is not None:
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
         for stream in (self._out, self._in, self.log):
             try:
-                stream.close()
+                if stream is not None:
+                    stream.close()
             except OSError:
                 pass
+        if self.root is None:
+            return
         if os.environ.get("WEB_TEST_KEEP"):
             print(f"kept {self.root}")
         else:

@@ -26,7 +26,7 @@ import time
 
 from PIL import Image
 
-from devtools import BrowserError
+from devtools import BrowserError, launch, poll
 
 
 def find_firefox():
@@ -88,10 +88,9 @@ class Firefox:
             for name in ("DISPLAY", "WAYLAND_DISPLAY"):
                 env.pop(name, None)  # the same GL whether the caller has a display or not
             self.log = open(os.path.join(self.root, "firefox.log"), "wb")
-            self.process = subprocess.Popen([find_firefox(), "--headless", "--marionette", "--no-remote",
-                                             "--profile", profile, f"--width={width}", f"--height={height}",
-                                             "about:blank"],
-                                            stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, env=env)
+            self.process = launch([find_firefox(), "--headless", "--marionette", "--no-remote",
+                                   "--profile", profile, f"--width={width}", f"--height={height}", "about:blank"],
+                                  self.log, env=env)
             self._connect(profile)
             self.send("WebDriver:NewSession", {"capabilities": {"alwaysMatch": {"acceptInsecureCerts": True}}})
             self.send("WebDriver:SetWindowRect", {"width": width, "height": height})
@@ -197,14 +196,7 @@ class Firefox:
         return self.send("WebDriver:ExecuteScript", {"script": "return eval(arguments[0]);", "args": [expression]})
 
     def wait_for(self, expression, timeout=30, what=None):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            if time.monotonic() >= deadline:
-                raise BrowserError(f"{what or expression}: not within {timeout} s")
-            time.sleep(0.05)
+        return poll(self.evaluate, expression, timeout, what)
 
     def screenshot(self, clip=None):
         data = self.send("WebDriver:TakeScreenshot", {"full": False, "hash": False})

@@ -23,7 +23,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402  (beside this file)
-import marionette  # noqa: E402
+from drive import BROWSERS  # noqa: E402
 
 SKIP = 77
 # Every case in both modes, at a few seconds each on a slow machine.
@@ -53,13 +53,16 @@ def main():
     if not os.path.exists(page):
         print(f"webframes: no page {page}", file=sys.stderr)
         return 1
-    find, Browser = {"chromium": (devtools.find_chromium, devtools.Browser),
-                     "firefox": (marionette.find_firefox, marionette.Firefox)}[name]
+    find, Browser = BROWSERS[name]
     if not find():
         print(f"webframes: no {name} to draw the frames in", file=sys.stderr)
         return SKIP
     os.makedirs(out, exist_ok=True)
-    browser = Browser(width=800, height=500)
+    try:
+        browser = Browser(width=800, height=500)
+    except devtools.BrowserError as error:
+        print(f"webframes: {error}", file=sys.stderr)
+        return 1
     try:
         browser.open("file://" + page)
         deadline = time.monotonic() + SECONDS
@@ -80,12 +83,12 @@ def main():
         if ended.get("why"):
             print(f"webframes: {ended['why']}", file=sys.stderr)
         names = browser.evaluate(f"Module.FS.analyzePath({FRAMES!r}).exists ? Module.FS.readdir({FRAMES!r}) : []")
-        for name in names:
-            if name in (".", ".."):
+        for file_name in names:
+            if file_name in (".", ".."):
                 continue
-            path = f"{FRAMES}/{name}"
+            path = f"{FRAMES}/{file_name}"
             data = browser.evaluate(READ_FILE % (repr(path), repr(path)), timeout=120)
-            with open(os.path.join(out, name), "wb") as f:
+            with open(os.path.join(out, file_name), "wb") as f:
                 f.write(base64.b64decode(data))
         return int(ended.get("status", 1))
     except devtools.BrowserError as error:

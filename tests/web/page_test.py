@@ -32,7 +32,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
 import devtools  # noqa: E402  (the browsers' clients, in web/)
-import marionette  # noqa: E402
+from drive import BROWSERS  # noqa: E402
 
 SKIP = 77
 # The demo's clear colour 0.3 at 8 bits a channel: 76.5, either level next to it.
@@ -125,8 +125,6 @@ def rests(page, seconds=0.6):
     return True
 
 
-BROWSERS = {"chromium": (devtools.find_chromium, devtools.Browser),
-            "firefox": (marionette.find_firefox, marionette.Firefox)}
 Browser = None
 
 

@@ -13,7 +13,10 @@ key g clears to green; a left drag of (16, -16) moves the triangle right
 the canvas, less the 528 at or past its edge: 1 + ... + 32). The page's
 console line is heard, and the error it throws on t, and no other. The
 driver's errors are checked as well: an action it does not know, and a
-canvas not on the page.
+canvas not on the page. And a driver ended from outside leaves nothing
+behind: told to end (SIGTERM, as this test ends a driver past its time),
+it closes its browser and removes the browser's profile; killed (SIGKILL,
+as CTest ends a test past its time), its browser dies with it.
 
 Usage: webgl_test.py firefox|chromium
 Exit 0 when every check holds, 1 with each failure named, 77 when the
@@ -23,9 +26,11 @@ reaches llvmpipe, is not.
 import ctypes.util
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 import numpy as np
 from PIL import Image
@@ -34,6 +39,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DRIVE = os.path.join(HERE, "..", "..", "web", "drive.py")
 PAGE = os.path.join(HERE, "webgl.html")
 SKIP = 77
+# Below the test's own TIMEOUT (tests/web/web.cmake), so that a driver
+# that hangs is ended here, and ends its browser.
+DRIVER_SECONDS = 90
 SIZE = 64
 ORANGE, BLUE, GREEN = (255, 102, 0), (0, 0, 255), (0, 255, 0)
 
@@ -76,12 +84,77 @@ def compare(rows, picture, what):
     return int((frame[:, :, :3] == ORANGE).all(axis=2).sum())
 
 
+def run_driver(command):
+    """The driver's end, as subprocess.run gives it; past its time told to end, so that it ends its browser."""
+    driver = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        out, err = driver.communicate(timeout=DRIVER_SECONDS)
+    except subprocess.TimeoutExpired:
+        driver.terminate()
+        out, err = driver.communicate()
+        err += f"\n(not done within {DRIVER_SECONDS} s: ended)"
+    return subprocess.CompletedProcess(command, driver.returncode, out, err)
+
+
+def processes_in(tmpdir):
+    """The processes whose environment names tmpdir as TMPDIR: a driver's and everything it started."""
+    mark = f"TMPDIR={tmpdir}".encode()
+    found = []
+    for pid in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if mark in f.read().split(b"\0"):
+                    found.append(int(pid))
+        except OSError:
+            pass  # not a process, or gone
+    return found
+
+
+def start_ended(command, root, name):
+    """A driver that waits for ever in its own TMPDIR, once its browser shows the page."""
+    tmpdir = os.path.join(root, name)
+    os.mkdir(tmpdir)
+    driver = subprocess.Popen([*command, "eval=1", "wait=false"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True, env=dict(os.environ, TMPDIR=tmpdir))
+    return driver, tmpdir
+
+
+def check_ended(driver, tmpdir, how):
+    """Ends a driver of start_ended once its page is open; what it leaves is checked."""
+    what = {signal.SIGTERM: "told to end", signal.SIGKILL: "killed"}[how]
+    if not check(driver.stdout.readline().startswith('{"action": "eval=1"'), f"{what}: the driver opened the page"):
+        driver.kill()
+        driver.communicate()
+        return
+    driver.send_signal(how)
+    try:
+        driver.communicate(timeout=30)
+    except subprocess.TimeoutExpired:
+        driver.kill()
+        driver.communicate()
+    check(driver.returncode == -how if how == signal.SIGKILL else driver.returncode == 128 + how,
+          f"{what}: the driver's status {driver.returncode}")
+    deadline = time.monotonic() + 20
+    while processes_in(tmpdir) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    left = processes_in(tmpdir)
+    check(not left, f"{what}: the browser ends with its driver: {len(left)} processes left")
+    for pid in left:
+        os.kill(pid, signal.SIGKILL)
+    if how == signal.SIGTERM:
+        check(not os.listdir(tmpdir), f"{what}: the browser's profile removed: {os.listdir(tmpdir)}")
+
+
 def main():
     if len(sys.argv) != 2 or sys.argv[1] not in ("firefox", "chromium"):
         print(__doc__)
         return 2
     browser = sys.argv[1]
     python = sys.executable
+    bad = subprocess.run([python, DRIVE, "--browser", browser, PAGE, "glpixel=0,0,1,1"],
+                         capture_output=True, text=True, timeout=60)
+    check(bad.returncode == 2 and "not an action: 'glpixel=0,0,1,1'" in bad.stderr,
+          f"an unknown action: status 2 and its name, before any browser starts: {bad.returncode}, {bad.stderr!r}")
     with tempfile.TemporaryDirectory(prefix="webgl-test-") as root:
         shot = os.path.join(root, "canvas.png")
         actions = ["wait=state.webgl && (state.webgl !== 'ok' || state.frames >= 3) && state.webgl",
@@ -95,51 +168,66 @@ def main():
                    "console=drawing with", "errors=",
                    "key=t", "wait=state.keys.endsWith('t')", "errors=",
                    "glpixels=0,0,1,1@#nothing"]
-        run = subprocess.run([python, DRIVE, "--browser", browser, "--size", "400x300", PAGE, *actions],
-                             capture_output=True, text=True, timeout=240)
-        if run.returncode == SKIP:
-            print(f"SKIP {run.stderr.strip()}")
-            return SKIP
-        values = [json.loads(line)["value"] for line in run.stdout.splitlines()]
-        if not values:
-            print(f"FAIL the driver gave nothing (status {run.returncode}): {run.stderr.strip()}")
-            return 1
-        if values[0] != "ok":
-            reason = f"{browser} made no WebGL context: {values[0]}"
-            if browser == "firefox" and not ctypes.util.find_library("EGL_mesa"):
-                print(f"SKIP {reason} (no Mesa EGL, libegl-mesa0, through which it reaches llvmpipe)")
-                return SKIP
-            print(f"FAIL {reason}")
-            return 1
-        if not check(len(values) == len(actions) - 1, f"every action but the last done: {len(values)} values,"
-                                                      f" status {run.returncode}: {run.stderr.strip()}"):
-            return 1
-        _, renderer, first, _, _, _, green, _, _, moved, said, quiet, _, _, thrown = values
-        print(f"{browser}'s WebGL: {renderer}")
-        check(said == [["log", f"drawing with {renderer}"]], f"the page's console line, heard: {said}")
-        check(quiet == [] and thrown == ["Error: thrown on t"],
-              f"the page's uncaught error, none before t and the one thrown on t: {quiet}, {thrown}")
-        if browser == "firefox":
-            check("llvmpipe" in renderer, f"Firefox draws with Mesa's llvmpipe: {renderer!r}")
-
-        check(compare(first, expected(0, 0, BLUE), "the first frame") == 2016, "the first frame: 2016 orange")
-        image = np.asarray(Image.open(shot).convert("RGB"), dtype=np.int32)
-        check(image.shape == (SIZE, SIZE, 3) and (image == np.asarray(first)[::-1, :, :3]).all(),
-              "the screenshot of the canvas shows the frame readPixels read (rows from the top)")
-        check(compare(green, expected(0, 0, GREEN), "after g") == 2016, "g: the same triangle on green")
-        check(compare(moved, expected(16, 16, GREEN), "after the drag") == 1776,
-              "the drag: the triangle moved right 16 and up 16, 1776 orange")
-
-        check(run.returncode == 1 and "no canvas #nothing" in run.stderr,
-              f"a canvas not on the page: status 1 and its name: {run.returncode}, {run.stderr.strip()!r}")
-    bad = subprocess.run([python, DRIVE, "--browser", browser, PAGE, "glpixel=0,0,1,1"],
-                         capture_output=True, text=True, timeout=60)
-    check(bad.returncode == 2 and "not an action: 'glpixel=0,0,1,1'" in bad.stderr,
-          f"an unknown action: status 2 and its name, before any browser starts: {bad.returncode}, {bad.stderr!r}")
+        # Beside the run: two drivers ended from outside.
+        waiting = [python, DRIVE, "--browser", browser, "--timeout", "600", PAGE]
+        ended = [(*start_ended(waiting, root, name), how)
+                 for name, how in (("term", signal.SIGTERM), ("kill", signal.SIGKILL))]
+        try:
+            run = run_driver([python, DRIVE, "--browser", browser, "--size", "400x300", PAGE, *actions])
+            verdict = judge(run, actions, shot, browser, ended)
+        finally:
+            for driver, _, _ in ended:
+                if driver.poll() is None:
+                    driver.kill()
+                driver.communicate()
+    if verdict != 0:
+        return verdict
     if failures:
         print(f"{len(failures)} checks failed")
         return 1
     print("every check holds")
+    return 0
+
+
+def judge(run, actions, shot, browser, ended):
+    """The main run's verdict, and the ended drivers'; SKIP or 1 when the run could not draw."""
+    if run.returncode == SKIP:
+        print(f"SKIP {run.stderr.strip()}")
+        return SKIP
+    values = [json.loads(line)["value"] for line in run.stdout.splitlines()]
+    if not values:
+        print(f"FAIL the driver gave nothing (status {run.returncode}): {run.stderr.strip()}")
+        return 1
+    if values[0] != "ok":
+        reason = f"{browser} made no WebGL context: {values[0]}"
+        if browser == "firefox" and not ctypes.util.find_library("EGL_mesa"):
+            print(f"SKIP {reason} (no Mesa EGL, libegl-mesa0, through which it reaches llvmpipe)")
+            return SKIP
+        print(f"FAIL {reason}")
+        return 1
+    for driver, tmpdir, how in ended:
+        check_ended(driver, tmpdir, how)
+    if not check(len(values) == len(actions) - 1, f"every action but the last done: {len(values)} values,"
+                                                  f" status {run.returncode}: {run.stderr.strip()}"):
+        return 1
+    _, renderer, first, _, _, _, green, _, _, moved, said, quiet, _, _, thrown = values
+    print(f"{browser}'s WebGL: {renderer}")
+    check(said == [["log", f"drawing with {renderer}"]], f"the page's console line, heard: {said}")
+    check(quiet == [] and thrown == ["Error: thrown on t"],
+          f"the page's uncaught error, none before t and the one thrown on t: {quiet}, {thrown}")
+    if browser == "firefox":
+        check("llvmpipe" in renderer, f"Firefox draws with Mesa's llvmpipe: {renderer!r}")
+
+    check(compare(first, expected(0, 0, BLUE), "the first frame") == 2016, "the first frame: 2016 orange")
+    image = np.asarray(Image.open(shot).convert("RGB"), dtype=np.int32)
+    check(image.shape == (SIZE, SIZE, 3) and (image == np.asarray(first)[::-1, :, :3]).all(),
+          "the screenshot of the canvas shows the frame readPixels read (rows from the top)")
+    check(compare(green, expected(0, 0, GREEN), "after g") == 2016, "g: the same triangle on green")
+    check(compare(moved, expected(16, 16, GREEN), "after the drag") == 1776,
+          "the drag: the triangle moved right 16 and up 16, 1776 orange")
+
+    check(run.returncode == 1 and "no canvas #nothing" in run.stderr,
+          f"a canvas not on the page: status 1 and its name: {run.returncode}, {run.stderr.strip()!r}")
     return 0
 
 
