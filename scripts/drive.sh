@@ -106,10 +106,10 @@ LIVE=""
 live() {
   local line="" again _ fields=()
   if [ -n "$LIVE" ]; then
-    { IFS= read -r line <"$LIVE"; } 2>/dev/null
+    { IFS= read -r line <"$LIVE" || :; } 2>/dev/null
     for _ in 1 2 3 4 5; do
       again=""
-      { IFS= read -r again <"$LIVE"; } 2>/dev/null
+      { IFS= read -r again <"$LIVE" || :; } 2>/dev/null
       [ "$again" = "$line" ] && break
       line=$again
     done

@@ -83,6 +83,19 @@ def usable_cpus():
         return os.cpu_count() or 1
 
 
+def idle_cpus(most=8):
+    """The processes worth comparing with: the usable CPUs that the load
+    average leaves idle (at least 1, at most most). Where other work has
+    the CPUs (the test suite's other tests), a pool only adds its own
+    processes' cost: the verdicts are the same with any number."""
+    cpus = usable_cpus()
+    try:
+        busy = os.getloadavg()[0]
+    except OSError:
+        busy = 0.0
+    return max(1, min(most, cpus, int(cpus - busy + 0.5)))
+
+
 def measure_all(frames, references, out, jobs, cache=None, names=None):
     """Every frame's row, in the order drawn; the cases spread over jobs
     processes. cache: a directory of rows kept from earlier runs, or None;
