@@ -33,3 +33,11 @@ set_tests_properties(windows.demo windows.rgbtool windows.validate PROPERTIES
 # build's grabber: no Wine, no Windows build.
 add_test(NAME windows.validate_retry COMMAND ${CMAKE_CURRENT_LIST_DIR}/retry.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(windows.validate_retry PROPERTIES LABELS windows TIMEOUT 300)
+# windows.demo's reading of how the demo ended, with exits that linger
+# past Wine's kill and a demo killed while it runs.
+add_library(lingerexit MODULE ${CMAKE_CURRENT_LIST_DIR}/lingerexit.cpp)
+target_compile_options(lingerexit PRIVATE ${ENGINE_STRICT_FLAGS})
+add_test(NAME windows.demo_ends COMMAND ${CMAKE_CURRENT_LIST_DIR}/demoends.sh ${WINDOWS_BUILD}/engine.exe
+                                        ${WINDOWS_BUILD}/reflect.rgb $<TARGET_FILE:lingerexit>)
+set_tests_properties(windows.demo_ends PROPERTIES LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 300
+                     FIXTURES_REQUIRED windows_build)
