@@ -17,7 +17,10 @@ set_tests_properties(windows.build PROPERTIES LABELS windows SKIP_RETURN_CODE 77
 
 # The cross tree's build rules run nothing under Wine (its tests alone do).
 add_test(NAME windows.nowine COMMAND ${CMAKE_CURRENT_LIST_DIR}/nowine.sh ${WINDOWS_BUILD})
-set_tests_properties(windows.nowine PROPERTIES LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 60
+# And that check's reading of the rules: the tree's own, moved into a
+# checkout named wine, hold; one more rule that runs Wine fails.
+add_test(NAME windows.nowine_paths COMMAND ${CMAKE_CURRENT_LIST_DIR}/nowinepaths.sh ${WINDOWS_BUILD})
+set_tests_properties(windows.nowine windows.nowine_paths PROPERTIES LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 60
                      FIXTURES_REQUIRED windows_build)
 
 add_test(NAME windows.demo COMMAND ${CMAKE_CURRENT_LIST_DIR}/demo.sh ${WINDOWS_BUILD}/engine.exe
