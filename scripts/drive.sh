@@ -90,20 +90,42 @@ holds() {
   "$@"
 }
 
-# glwatch's files are read by its one reader, tools/glwatch.py, which
-# the benchmark uses too.
+# glwatch's files are read by its reader, tools/glwatch.py, which the
+# benchmark uses too; the live line alone is read here as well (live).
+# shellcheck disable=SC2034  # read by the scripts that source this one
 GLWATCH_READER=$DRIVE_TOP/tools/glwatch.py
 
 # glwatch's live line, "SWAPS EVENTS EVENTS_AT_SWAP WIDTH HEIGHT", from
 # the file LIVE that the demo's GLWATCH_SWAPS names (zeros before the
-# first frame, and with no LIVE set).
+# first frame, and with no LIVE set). Every wait on the demo reads it at
+# each poll, 20 times a second, and a Python started for each read cost
+# a poll 20 ms of CPU: it is read by the shell itself, as glwatch.py reads
+# it (until two reads agree; five whole numbers, or zeros), which
+# tests/e2e/live_line.sh holds it to.
 LIVE=""
 live() {
+  local line="" again _ fields=()
   if [ -n "$LIVE" ]; then
-    "$PYTHON" "$GLWATCH_READER" live "$LIVE"
-  else
-    echo "0 0 0 0 0"
+    { IFS= read -r line <"$LIVE" || :; } 2>/dev/null
+    for _ in 1 2 3 4 5; do
+      again=""
+      { IFS= read -r again <"$LIVE" || :; } 2>/dev/null
+      [ "$again" = "$line" ] && break
+      line=$again
+    done
+    read -ra fields <<<"$line"
+    if [ ${#fields[@]} -eq 5 ]; then
+      local field numbers=()
+      for field in "${fields[@]}"; do
+        [[ $field =~ ^([-+]?)0*([0-9]+)$ ]] || break
+        field=${BASH_REMATCH[2]}
+        [ "${BASH_REMATCH[1]}" = - ] && [ "$field" != 0 ] && field=-$field
+        numbers+=("$field")
+      done
+      [ ${#numbers[@]} -eq 5 ] && { echo "${numbers[*]}"; return; }
+    fi
   fi
+  echo "0 0 0 0 0"
 }
 
 # events_taken EVENTS: the demo has taken EVENTS events, or more.

@@ -65,6 +65,25 @@ void glutDestroyWindow(int window)
     Window = 0;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// The sanitized page's word to LeakSanitizer: Emscripten's WebGL keeps
+// each string glGetString gave out in a table of its own, in JavaScript,
+// where the leak checker cannot see that it is still held. Here, in a
+// file every program on the page links, since nothing calls it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:emscripten_glGetString\n";
+}
+
+// Its list of the suppressions used would bury the program's last line.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+#endif
+#endif
+
 // The address the demo passes as GLUT_BITMAP_8_BY_13.
 void* glutBitmap8By13 = nullptr;
 

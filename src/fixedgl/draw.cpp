@@ -694,14 +694,25 @@ static bool GrowWide(int count)
 
 // The runs of a drawing in order, its arrays in buffers (or client memory
 // in the stream buffer, widened there as needed).
-static void DrawRuns(const RunList& runs, GLuint triangles, GLuint segments, GLuint wide, GLuint points,
-                     const AttributeSource& baked)
+static void DrawRuns(const RunList& runs, GLuint triangles, GLuint indices, GLuint segments, GLuint wide,
+                     GLuint points, const AttributeSource& baked)
 {
     for (int r = 0; r < runs.Count; r++) {
         const DrawingRun& run = runs.Items[r];
         switch (run.Kind) {
         case RunTriangles:
-            DrawVertices(GL_TRIANGLES, 0, triangles, run.First, run.Count, baked);
+            if (indices != 0) {
+                if (!UseProgram(0, baked))
+                    break;
+                Es.BindBuffer(GL_ARRAY_BUFFER, triangles);
+                SetAttributes(nullptr, sizeof(Vertex), baked, false);
+                Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+                Es.DrawElements(GL_TRIANGLES, run.Count, GL_UNSIGNED_SHORT,
+                                (const void*)((size_t)run.First * sizeof(GLushort)));
+                Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            } else {
+                DrawVertices(GL_TRIANGLES, 0, triangles, run.First, run.Count, baked);
+            }
             break;
         case RunSegments:
             DrawSegments(segments, wide, run.First, run.Count, baked);
@@ -739,7 +750,7 @@ void FlushBatch()
         }
         const VertexArray& from =
             run.Kind == RunTriangles ? Triangles : (run.Kind == RunPoints ? Points : Segments);
-        DrawRuns(one, triangles, segments, wide, points, FindConstants(from.Items + run.First, run.Count));
+        DrawRuns(one, triangles, 0, segments, wide, points, FindConstants(from.Items + run.First, run.Count));
     }
     Triangles.Count = Segments.Count = Points.Count = 0;
     Runs.Count = 0;
@@ -774,11 +785,20 @@ static bool FrontFacing(const Vertex* v, const int* index, int count, const Matr
     return State.FrontFace == GL_CCW ? area >= 0.0 : area <= 0.0;
 }
 
+struct IndexArray {
+    GLushort* Items;
+    int Count, Capacity;
+};
+
 struct Assembly {
     VertexArray* Triangles;
     VertexArray* Segments;
     VertexArray* Points;
     RunList* Runs;
+    // With indices: triangles as indices (Base + the vertex's own) into
+    // the vertices as they are, not copies of them.
+    IndexArray* Indices;
+    int Base;
     // The polygon mode of each face, and whether faces are culled here (in
     // the gathering) or left to the GL's culling of triangles.
     GLenum Mode[2];
@@ -789,6 +809,24 @@ struct Assembly {
 
 static void Triangle(const Assembly& a, const Vertex* v, int i0, int i1, int i2)
 {
+    if (a.Indices != nullptr) {
+        IndexArray* x = a.Indices;
+        if (x->Count + 3 > x->Capacity) {
+            int capacity = x->Capacity > 0 ? x->Capacity * 2 : 1024;
+            GLushort* items = (GLushort*)realloc(x->Items, (size_t)capacity * sizeof(GLushort));
+            if (items == nullptr) {
+                SetError(GL_OUT_OF_MEMORY);
+                return;
+            }
+            x->Items = items;
+            x->Capacity = capacity;
+        }
+        AddRun(a.Runs, RunTriangles, x->Count, 3);
+        x->Items[x->Count++] = (GLushort)(a.Base + i0);
+        x->Items[x->Count++] = (GLushort)(a.Base + i1);
+        x->Items[x->Count++] = (GLushort)(a.Base + i2);
+        return;
+    }
     if (Grow(a.Triangles, 3)) {
         AddRun(a.Runs, RunTriangles, a.Triangles->Count, 3);
         a.Triangles->Items[a.Triangles->Count++] = v[i0];
@@ -920,6 +958,8 @@ static Assembly StateAssembly(VertexArray* triangles, VertexArray* segments, Ver
     a.Segments = segments;
     a.Points = points;
     a.Runs = runs;
+    a.Indices = nullptr;
+    a.Base = 0;
     a.Mode[0] = State.PolygonMode[0];
     a.Mode[1] = State.PolygonMode[1];
     a.Cull = Enabled(CapCullFace);
@@ -953,7 +993,7 @@ static GLuint Upload(const void* data, size_t bytes)
 
 static void FreeDrawing(GpuDrawing* d)
 {
-    GLuint buffers[4] = { d->Triangles, d->Segments, d->Wide, d->Points };
+    GLuint buffers[5] = { d->Triangles, d->Segments, d->Wide, d->Points, d->TriangleIndices };
     for (GLuint b : buffers)
         if (b != 0)
             Es.DeleteBuffers(1, &b);
@@ -964,21 +1004,39 @@ static void FreeDrawing(GpuDrawing* d)
 static void BuildDrawing(Chunk* chunk, GpuDrawing* d, GLenum polygonMode)
 {
     VertexArray t = {}, s = {}, p = {};
+    IndexArray x = {};
     Assembly a;
     a.Triangles = &t;
     a.Segments = &s;
     a.Points = &p;
     a.Runs = &d->Runs;
+    // 16-bit indices reach 65536 vertices: a larger chunk copies them.
+    a.Indices = chunk->VertexCount <= 65536 ? &x : nullptr;
+    a.Base = 0;
     a.Mode[0] = a.Mode[1] = polygonMode;
     a.Cull = false;
     a.CullFace = GL_BACK;
     MatrixIdentity(&a.Mvp);
     for (int i = 0; i < chunk->PrimitiveCount; i++) {
         const ChunkPrimitive& prim = chunk->Primitives[i];
+        a.Base = prim.First;
         Assemble(a, prim.Mode, chunk->Vertices + prim.First, prim.Count);
     }
-    d->Triangles = Upload(t.Items, (size_t)t.Count * sizeof(Vertex));
-    d->TriangleCount = t.Count;
+    if (a.Indices != nullptr && x.Count > 0) {
+        d->Triangles = Upload(chunk->Vertices, (size_t)chunk->VertexCount * sizeof(Vertex));
+        d->TriangleCount = chunk->VertexCount;
+        if (x.Count > 0) {
+            Es.GenBuffers(1, &d->TriangleIndices);
+            Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, d->TriangleIndices);
+            Es.BufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)((size_t)x.Count * sizeof(GLushort)), x.Items,
+                          GL_STATIC_DRAW);
+            Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        }
+    } else {
+        d->Triangles = Upload(t.Items, (size_t)t.Count * sizeof(Vertex));
+        d->TriangleCount = t.Count;
+    }
+    free(x.Items);
     d->Segments = Upload(s.Items, (size_t)s.Count * sizeof(Vertex));
     d->SegmentCount = s.Count;
     int wide = s.Count / 2 * 6;
@@ -1022,7 +1080,7 @@ void DrawChunk(Chunk* chunk)
             memcpy(source.Value[AttributeColour], State.Current.Colour, 4 * sizeof(float));
         if (!chunk->Baked[AttributeTex])
             memcpy(source.Value[AttributeTex], State.Current.Tex, 4 * sizeof(float));
-        DrawRuns(d->Runs, d->Triangles, d->Segments, d->Wide, d->Points, source);
+        DrawRuns(d->Runs, d->Triangles, d->TriangleIndices, d->Segments, d->Wide, d->Points, source);
     } else {
         // Faces decided one by one under this frame's matrices: through
         // immediate mode, with the current values where the list gave none.

@@ -39,6 +39,10 @@ struct GpuDrawing {
     bool Built;
     GLuint Triangles, Segments, Wide, Points;
     int TriangleCount, SegmentCount, WideCount, PointCount;  // vertices in each
+    // Triangles by 16-bit indices into Triangles (the chunk's own
+    // vertices), so a vertex strips and fans share is shaded once, as a
+    // driver's lists share them; their runs count indices.
+    GLuint TriangleIndices;
     RunList Runs;
 };
 

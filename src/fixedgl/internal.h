@@ -37,6 +37,7 @@
     X(PFNGLDISABLEPROC, Disable, glDisable)                                                                      \
     X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray, glDisableVertexAttribArray)                   \
     X(PFNGLDRAWARRAYSPROC, DrawArrays, glDrawArrays)                                                             \
+    X(PFNGLDRAWELEMENTSPROC, DrawElements, glDrawElements)                                                       \
     X(PFNGLENABLEPROC, Enable, glEnable)                                                                         \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray, glEnableVertexAttribArray)                     \
     X(PFNGLFINISHPROC, Finish, glFinish)                                                                         \

@@ -36,6 +36,10 @@ static struct {
     GLuint Name;
     GLenum Mode;
     ListRecord Building;
+    // Calls made between glBegin and glEnd in the list: recorded after the
+    // primitive, the layer's one departure here (GL would change the
+    // vertices that follow them).
+    ListRecord Held;
     Chunk* Open;  // the chunk vertices go to, or null
     int OpenPrimitive;  // the mode of glBegin inside the list, or -1
     int PrimitiveFirst;
@@ -73,7 +77,7 @@ static void FreeOps(ListRecord* r)
 
 static ListOp* AddOp(ListCall call)
 {
-    ListRecord& r = Compile.Building;
+    ListRecord& r = Compile.OpenPrimitive >= 0 && call != ListCall::Geometry ? Compile.Held : Compile.Building;
     if (r.Count == r.Capacity) {
         int capacity = r.Capacity > 0 ? r.Capacity * 2 : 16;
         ListOp* ops = (ListOp*)realloc(r.Ops, (size_t)capacity * sizeof(ListOp));
@@ -124,11 +128,18 @@ static bool Recorded()
     return Compile.Mode == GL_COMPILE;
 }
 
+// A call ends the chunk, unless it comes inside a primitive (held).
+static void EndChunkForCall()
+{
+    if (Compile.OpenPrimitive < 0)
+        CloseChunk();
+}
+
 bool RecordCall(ListCall call, const float* args, int count)
 {
     if (!Compile.Active)
         return false;
-    CloseChunk();
+    EndChunkForCall();
     ListOp* op = AddOp(call);
     if (op != nullptr && count > 0)
         memcpy(op->Args, args, (size_t)(count < 16 ? count : 16) * sizeof(float));
@@ -149,7 +160,7 @@ bool RecordBitmap(const float args[6], const GLubyte* bitmap, int bytes)
 {
     if (!Compile.Active)
         return false;
-    CloseChunk();
+    EndChunkForCall();
     ListOp* op = AddOp(ListCall::Bitmap);
     if (op == nullptr)
         return Recorded();
@@ -257,6 +268,17 @@ bool RecordEnd()
         chunk->Primitives[chunk->PrimitiveCount++] = { (GLenum)Compile.OpenPrimitive, Compile.PrimitiveFirst, count };
     }
     Compile.OpenPrimitive = -1;
+    if (Compile.Held.Count > 0) {
+        CloseChunk();
+        for (int i = 0; i < Compile.Held.Count; i++) {
+            ListOp* op = AddOp(Compile.Held.Ops[i].Call);
+            if (op != nullptr)
+                *op = Compile.Held.Ops[i];
+            else
+                free(Compile.Held.Ops[i].Bytes);
+        }
+        Compile.Held.Count = 0;
+    }
     return Recorded();
 }
 
@@ -420,6 +442,17 @@ static void EndList()
     }
     CloseChunk();
     Compile.Active = false;
+    // A primitive left open in the list: its held calls come last.
+    Compile.OpenPrimitive = -1;
+    for (int i = 0; i < Compile.Held.Count; i++) {
+        ListOp* op = AddOp(Compile.Held.Ops[i].Call);
+        if (op != nullptr)
+            *op = Compile.Held.Ops[i];
+        else
+            free(Compile.Held.Ops[i].Bytes);
+    }
+    free(Compile.Held.Ops);
+    memset(&Compile.Held, 0, sizeof Compile.Held);
     if (!Reserve(Compile.Name + 1)) {
         FreeOps(&Compile.Building);
         SetError(GL_OUT_OF_MEMORY);
@@ -439,7 +472,7 @@ static void EndList()
 static void CallList(GLuint list)
 {
     if (Compile.Active) {
-        CloseChunk();
+        EndChunkForCall();
         ListOp* op = AddOp(ListCall::CallList);
         if (op != nullptr)
             op->Args[0] = (float)list;
@@ -510,6 +543,7 @@ void StopLists()
     if (Compile.Active) {
         CloseChunk();
         FreeOps(&Compile.Building);
+        FreeOps(&Compile.Held);
     }
     memset(&Compile, 0, sizeof Compile);
     for (GLuint i = 0; i < ListCapacity; i++)

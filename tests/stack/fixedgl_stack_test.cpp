@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -15,6 +16,7 @@
 
 #include <glad/gl.h>
 
+#include <string>
 #include <vector>
 
 #include "fixedgl.h"
@@ -151,6 +153,27 @@ static int Differing(const Pixels& a, const Pixels& b, int tolerance)
                 break;
             }
     return n;
+}
+
+// Where the first few pixels beyond tolerance are: x, y, expected
+// (desktop GL's), observed (the layer's).
+static std::string FirstDifferences(const Pixels& expected, const Pixels& observed, int tolerance)
+{
+    std::string text;
+    int shown = 0;
+    for (size_t i = 0; i < expected.size() && shown < 6; i += 3) {
+        bool differs = false;
+        for (int c = 0; c < 3; c++)
+            differs = differs || abs((int)expected[i + c] - (int)observed[i + c]) > tolerance;
+        if (!differs)
+            continue;
+        char line[96];
+        snprintf(line, sizeof line, " (%d, %d): %d %d %d, not %d %d %d", (int)(i / 3 % Size), (int)(i / 3 / Size),
+                 observed[i], observed[i + 1], observed[i + 2], expected[i], expected[i + 1], expected[i + 2]);
+        text += line;
+        shown++;
+    }
+    return text;
 }
 
 static int Lit(const Pixels& p)
@@ -411,12 +434,8 @@ TEST(FixedGL, ScenesAsDesktopGLDrawsThem)
         Pixels layer = Draw(c.Scene);
         EXPECT_GT(Lit(desktop), 20) << c.Name;
         EXPECT_LE(Differing(desktop, layer, c.Tolerance), c.Pixels)
-            << c.Name << ": " << Differing(desktop, layer, 0) << " pixels differ at all";
-        if (getenv("FIXEDGL_SHOW") != nullptr)
-            for (int y = 0; y < Size; y++)
-                for (int x = 0; x < Size; x++)
-                    if (At(desktop, x, y)[0] != At(layer, x, y)[0])
-                        printf("%s %d %d: %d %d\n", c.Name, x, y, At(desktop, x, y)[0], At(layer, x, y)[0]);
+            << c.Name << ": " << Differing(desktop, layer, 0) << " pixels differ at all;"
+            << FirstDifferences(desktop, layer, c.Tolerance);
     }
 }
 
@@ -951,4 +970,49 @@ TEST(FixedGL, ListsReplayTheirStateInOrder)
     NestedWay = 1;
     EXPECT_EQ(Differing(immediate, Draw(NestedScene), 0), 0);
     glDeleteLists(Inner, 2);
+}
+
+// A call between glBegin and glEnd in a list (a material, which GL allows
+// there) keeps the primitive whole: its vertices are all drawn.
+static void MaterialInsidePrimitive()
+{
+    const GLfloat red[4] = { 1.0f, 0.0f, 0.0f, 1.0f };
+    glBegin(GL_TRIANGLES);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glVertex2f(-0.8f, -0.8f);
+    glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, red);
+    glVertex2f(0.8f, -0.8f);
+    glVertex2f(0.0f, 0.8f);
+    glEnd();
+}
+
+static void MaterialInsideScene()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glCallList(ListName);
+    glDisable(GL_LIGHTING);
+}
+
+TEST(FixedGL, ListsKeepAPrimitiveWholeAroundACall)
+{
+    NEED_GL();
+    UseLayer();
+    ListName = glGenLists(1);
+    glNewList(ListName, GL_COMPILE);
+    MaterialInsidePrimitive();
+    glEndList();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    Pixels p = Draw(MaterialInsideScene);
+    EXPECT_GT(Lit(p), 500);
+    // The material was recorded, and applies once the list is called.
+    GLfloat diffuse[4] = { 0, 0, 0, 0 };
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    EXPECT_EQ(diffuse[0], 1.0f);
+    EXPECT_EQ(diffuse[1], 0.0f);
+    glDeleteLists(ListName, 1);
 }

@@ -21,7 +21,8 @@
 # verdicts are read from ./validate's JUnit file. patch-build builds the
 # patched grabbers (and copies the simulation library) into DIR, made
 # afresh, for the patch runs that name DIR in DEPARTURES_PATCHED: one
-# build serves each of them. With DEPARTURES_HEADLESS=1
+# build serves each of them (with DEPARTURES_PATCH_GLES=1 the grabber
+# through the fixed-function layer too, for renderer gles). With DEPARTURES_HEADLESS=1
 # the frames are drawn headless instead of in a window on a private Xvfb;
 # with DEPARTURES_HEADLESS=both, both ways (a patch: from one patched
 # build of both grabbers): it fails when either fails, and is a skip when
@@ -119,9 +120,12 @@ if [ "$verdict" = patch-build ]; then
   rm -rf "$dir" && mkdir -p "$dir" || exit 1
   work=$(cd "$dir" && pwd)
   # democases lists the frames a run judged on some of them draws; the
-  # grabber through the fixed-function layer is built where the tree has one.
+  # grabber through the fixed-function layer only for the patches drawn
+  # through it too (DEPARTURES_PATCH_GLES=1), where the tree has one.
   grabbers=(validateframes validateframes-headless democases)
-  [ -x "$build/validateframes-gles" ] && grabbers+=(validateframes-gles)
+  if [ "${DEPARTURES_PATCH_GLES:-0}" = 1 ] && [ -x "$build/validateframes-gles" ]; then
+    grabbers+=(validateframes-gles)
+  fi
   build_patched "${grabbers[@]}"
   status=$?
   if [ "$status" -ne 0 ]; then

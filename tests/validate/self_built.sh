@@ -3,8 +3,8 @@
 # source tree (so its build/ is this test's own) under one CMake
 # generator: first in a build/ configured with -DENGINE_EXTRAS=OFF, which
 # must be refused in plain words, then in a fresh one, which it must
-# configure and build for itself (its own programs only) before it
-# validates the frames headless.
+# configure and build for itself (what a headless run draws with, and
+# nothing else) before it validates the frames headless.
 # Usage: self_built.sh SOURCE_DIR GENERATOR
 set -uo pipefail
 source=$1
@@ -78,11 +78,13 @@ if [ "$check_generator" = "$generator" ]; then
 else
   fail "the tree was made by '$check_generator', not $generator"
 fi
-for file in validateframes-headless libglsim.so libvtestsocket.so reflect.rgb; do
+for file in validateframes-headless reflect.rgb; do
   [ -e "$copy/build/$file" ] || fail "$file was not built"
 done
-for file in engine rgbtool democases unit_tests; do
-  [ -e "$copy/build/$file" ] && fail "$file was built, which ./validate does not need"
+# What other runs draw with (a window, the layer, a simulation, virgl's
+# socket, --cases) is theirs to build.
+for file in engine rgbtool democases unit_tests validateframes validateframes-gles libglsim.so libvtestsocket.so; do
+  [ -e "$copy/build/$file" ] && fail "$file was built, which ./validate --headless does not need"
 done
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"

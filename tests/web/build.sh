@@ -6,9 +6,16 @@
 # Skipped (77) without Emscripten; a second run builds only what changed.
 # By default the page; other targets may be named instead (./validate
 # --renderer web builds the frame grabber's page, validateframes_page).
-# usage: build.sh SOURCE_DIR WEB_BUILD_DIR [TARGET...]
+# --sanitize builds it with Emscripten's AddressSanitizer and
+# UndefinedBehaviorSanitizer (Debug, for the sanitized build's tests).
+# usage: build.sh [--sanitize] SOURCE_DIR WEB_BUILD_DIR [TARGET...]
 set -uo pipefail
-[ $# -ge 2 ] || { echo "usage: $0 SOURCE_DIR WEB_BUILD_DIR [TARGET...]" >&2; exit 2; }
+settings=(-DCMAKE_BUILD_TYPE=Release)
+if [ "${1-}" = --sanitize ]; then
+  settings=(-DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON)
+  shift
+fi
+[ $# -ge 2 ] || { echo "usage: $0 [--sanitize] SOURCE_DIR WEB_BUILD_DIR [TARGET...]" >&2; exit 2; }
 source_dir=$(realpath "$1")
 build_dir=$2
 shift 2
@@ -34,6 +41,6 @@ if ! flock -n 9; then
 fi
 # The install prefix is the one the demo's messages name (its image's
 # places); Emscripten's own default would be its system root.
-cmake -S "$source_dir" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$source_dir" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${settings[@]}" \
   -DCMAKE_INSTALL_PREFIX=/usr/local 9>&- || exit 1
 cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}" 9>&-

@@ -5,10 +5,20 @@
 # another: the test command names build-web/, the tree scripts/web.sh
 # makes, so it is built once. Without Emscripten or a browser each is a
 # skip.
+# A sanitized build (ENGINE_SANITIZE) opens a browser build of its own
+# with the sanitizers in (build.sh --sanitize: Emscripten's
+# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer), whose
+# page any error or leak ends with a status other than the one the tests
+# wait for.
 set(ENGINE_WEB_BUILD ${CMAKE_BINARY_DIR}/web CACHE PATH
     "The browser build whose page the web tests open (tests/web/build.sh builds it)")
-add_test(NAME web.build COMMAND ${CMAKE_CURRENT_LIST_DIR}/build.sh ${PROJECT_SOURCE_DIR} ${ENGINE_WEB_BUILD}
-                               engine_page validateframes_page)
+if(ENGINE_SANITIZE)
+  add_test(NAME web.build COMMAND ${CMAKE_CURRENT_LIST_DIR}/build.sh --sanitize ${PROJECT_SOURCE_DIR}
+                                 ${ENGINE_WEB_BUILD} engine_page)
+else()
+  add_test(NAME web.build COMMAND ${CMAKE_CURRENT_LIST_DIR}/build.sh ${PROJECT_SOURCE_DIR} ${ENGINE_WEB_BUILD}
+                                 engine_page validateframes_page)
+endif()
 set_tests_properties(web.build PROPERTIES LABELS web SKIP_RETURN_CODE 77 TIMEOUT 900 FIXTURES_SETUP web_build)
 
 foreach(browser chromium firefox)
@@ -19,6 +29,13 @@ foreach(browser chromium firefox)
                          FIXTURES_REQUIRED web_build)
   endforeach()
 endforeach()
+
+# The rest the sanitized build leaves to the release build: they run no
+# code of ours that a sanitizer would watch, or none that the page's
+# tests above do not.
+if(ENGINE_SANITIZE)
+  return()
+endif()
 
 # ./validate --renderer web: the 50 frames drawn in headless Chromium
 # against the references, with the same comparer.

@@ -71,6 +71,12 @@ found=$(awk '
         break
       }
   }' "${rules[@]}")
+# A file awk could not read is no answer.
+read_status=$?
+if [ "$read_status" -ne 0 ]; then
+  echo "FAIL the build rules could not be read (awk's status $read_status)"
+  exit 1
+fi
 if [ -n "$found" ]; then
   echo "FAIL build rules that run Wine:"
   head -n 5 <<<"$found"

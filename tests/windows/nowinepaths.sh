@@ -79,6 +79,16 @@ else
   echo "ok   found in build.ninja: $(tail -n 1 <<<"$output" | sed 's/.*COMMAND = //')"
 fi
 
+# A file of rules that cannot be read is no answer either.
+rm "$copy/build.ninja" && mkdir "$copy/build.ninja" || exit 1
+if output=$("$here/nowine.sh" "$copy" 2>&1); then
+  fail "rules that cannot be read pass: $output"
+elif grep -q "^FAIL the build rules could not be read" <<<"$output"; then
+  echo "ok   rules that cannot be read: $(grep -m 1 '^FAIL' <<<"$output" | sed 's/^FAIL //')"
+else
+  fail "rules that cannot be read fail otherwise: $output"
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1

@@ -67,7 +67,7 @@ def compare(args):
     from .frames import frame_files, read_expected
     from .junit import write_junit
     from .page import write_page
-    from .pool import measure_all, usable_cpus
+    from .pool import idle_cpus, measure_all
     from .report import failing_lines, table_lines, where, wrapped
 
     frames = frame_files(args.frames)
@@ -82,7 +82,7 @@ def compare(args):
     names = measure_names(args.measures) if args.measures else None
     if names is None and args.measures:
         return 2
-    rows = measure_all(frames, args.references, args.out, args.jobs or min(usable_cpus(), 8), args.cache, names)
+    rows = measure_all(frames, args.references, args.out, args.jobs or idle_cpus(), args.cache, names)
 
     if all(r["black"] for r in rows):
         status = black_frames_status(args.renderer, args.headless)
@@ -254,7 +254,8 @@ def main(argv):
     c.add_argument("--junit-name", help="the suite's name in the JUnit file (the GL or simulation)")
     c.add_argument("--renderer", default="", help="Mesa's driver that drew the frames (none: the display's GL)")
     c.add_argument("--headless", action="store_true", help="the frames were drawn off-screen")
-    c.add_argument("--jobs", type=int, help="processes comparing frames (default: the CPUs, 8 at most)")
+    c.add_argument("--jobs", type=int,
+                   help="processes comparing frames (default: the CPUs the load leaves idle, 8 at most)")
     c.add_argument("--table", action="store_true", help="also print the whole table")
     c.add_argument("--cache", help="a directory of the rows of frames that held, kept for later runs: a frame "
                    "compared before (the same bytes, reference and comparer) is not measured again")

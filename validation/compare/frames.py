@@ -3,15 +3,48 @@ it (NAME.MODE.json), the pictures, the expected failures, and what the
 fields say of the GL that drew the frame (its precision, its samples)."""
 import json
 import os
+import re
 import sys
 
 import numpy as np
 from PIL import Image
 
+# A binary PPM or PGM of 8-bit levels with no comment in its header, as
+# the grabbers write each frame, part map and text mask: its pixels are
+# the file's last bytes, read straight into the array (through Pillow,
+# each one was copied twice more).
+NETPBM = re.compile(rb"(P[56])\s(\d+)\s+(\d+)\s+255\s")
+
+
+def netpbm(path, channels):
+    """The picture of a plain binary PPM (3 channels) or PGM (1) as an
+    array of bytes, or None when the file is anything else."""
+    with open(path, "rb") as f:
+        data = f.read()
+    header = NETPBM.match(data)
+    if header is None or header.group(1) != (b"P6" if channels == 3 else b"P5"):
+        return None
+    width, height = int(header.group(2)), int(header.group(3))
+    if len(data) != header.end() + width * height * channels:
+        return None
+    pixels = np.frombuffer(data, np.uint8, offset=header.end())
+    return pixels.reshape((height, width, channels) if channels == 3 else (height, width))
+
 
 def load(path):
+    pixels = netpbm(path, 3)
+    if pixels is not None:
+        return pixels.astype(np.int16)
     with Image.open(path) as image:
-        return np.asarray(image.convert("RGB"), dtype=np.int16)
+        return np.asarray(image if image.mode == "RGB" else image.convert("RGB"), dtype=np.int16)
+
+
+def load_grey(path):
+    pixels = netpbm(path, 1)
+    if pixels is not None:
+        return pixels
+    with Image.open(path) as image:
+        return np.asarray(image if image.mode == "L" else image.convert("L"))
 
 
 def frame_bits(fields):

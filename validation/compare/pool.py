@@ -6,7 +6,7 @@ import shutil
 import numpy as np
 from PIL import Image
 
-from .frames import load, wireframe
+from .frames import load, load_grey, wireframe
 from .kept import load_row, row_key, save_row
 from .measures import measure
 from .report import difference_image
@@ -52,8 +52,7 @@ def compare_case(job):
         row["black"] = not frame.any()
         text = parts = None
         if fields.get("text_mask") and os.path.exists(os.path.join(where, fields["text_mask"])):
-            with Image.open(os.path.join(where, fields["text_mask"])) as image:
-                text = np.asarray(image.convert("L")) == 255
+            text = load_grey(os.path.join(where, fields["text_mask"])) == 255
         if fields.get("parts_map") and os.path.exists(os.path.join(where, fields["parts_map"])):
             parts = load(os.path.join(where, fields["parts_map"]))
         if text is None or text.shape != frame.shape[:2]:
@@ -82,6 +81,19 @@ def usable_cpus():
         return len(os.sched_getaffinity(0))
     except AttributeError:
         return os.cpu_count() or 1
+
+
+def idle_cpus(most=8):
+    """The processes worth comparing with: the usable CPUs that the load
+    average leaves idle (at least 1, at most most). Where other work has
+    the CPUs (the test suite's other tests), a pool only adds its own
+    processes' cost: the verdicts are the same with any number."""
+    cpus = usable_cpus()
+    try:
+        busy = os.getloadavg()[0]
+    except OSError:
+        busy = 0.0
+    return max(1, min(most, cpus, int(cpus - busy + 0.5)))
 
 
 def measure_all(frames, references, out, jobs, cache=None, names=None):

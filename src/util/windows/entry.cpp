@@ -30,7 +30,7 @@ static const DWORD RelayBytes = 4096;
 static HANDLE RelayConsole = INVALID_HANDLE_VALUE;
 static HANDLE RelayReader = INVALID_HANDLE_VALUE;
 static HANDLE RelayThread = nullptr;
-static int ConsoleDescriptor = -1;        // the console, for descriptor 2 at the end
+static int ErrorConsoleDescriptor = -1;   // the console, for descriptor 2 at the end
 static int OutputConsoleDescriptor = -1;  // and for descriptor 1, when it was the console
 
 // How many of the bytes end with a whole letter: a letter's first bytes
@@ -84,7 +84,7 @@ static DWORD WINAPI RelayToConsole(void*)
 // abort may come while exit's handlers run.
 static void EndRelay()
 {
-    if (ConsoleDescriptor < 0)
+    if (ErrorConsoleDescriptor < 0)
         return;
     fflush(stdout);
     fflush(stderr);
@@ -93,12 +93,12 @@ static void EndRelay()
         _close(OutputConsoleDescriptor);
         OutputConsoleDescriptor = -1;
     }
-    _dup2(ConsoleDescriptor, 2);
+    _dup2(ErrorConsoleDescriptor, 2);
     WaitForSingleObject(RelayThread, 5000);
     CloseHandle(RelayThread);
     CloseHandle(RelayReader);
-    _close(ConsoleDescriptor);
-    ConsoleDescriptor = -1;
+    _close(ErrorConsoleDescriptor);
+    ErrorConsoleDescriptor = -1;
 }
 
 // abort, a failed assertion's end among them, runs no exit handlers: its
@@ -118,20 +118,20 @@ static void RelayConsoleStreams()
     HANDLE writer;
     if (!CreatePipe(&RelayReader, &writer, nullptr, 0))
         return;
-    ConsoleDescriptor = _dup(2);
+    ErrorConsoleDescriptor = _dup(2);
     int pipe = _open_osfhandle((intptr_t)writer, _O_WRONLY | _O_TEXT);
-    if (ConsoleDescriptor < 0 || pipe < 0) {
+    if (ErrorConsoleDescriptor < 0 || pipe < 0) {
         if (pipe < 0)
             CloseHandle(writer);
         else
             _close(pipe);
-        if (ConsoleDescriptor >= 0)
-            _close(ConsoleDescriptor);
-        ConsoleDescriptor = -1;
+        if (ErrorConsoleDescriptor >= 0)
+            _close(ErrorConsoleDescriptor);
+        ErrorConsoleDescriptor = -1;
         CloseHandle(RelayReader);
         return;
     }
-    RelayConsole = (HANDLE)_get_osfhandle(ConsoleDescriptor);
+    RelayConsole = (HANDLE)_get_osfhandle(ErrorConsoleDescriptor);
     RelayThread = CreateThread(nullptr, 0, RelayToConsole, nullptr, 0, nullptr);
     if (RelayThread == nullptr || _dup2(pipe, 2) != 0) {
         _close(pipe);
@@ -140,8 +140,8 @@ static void RelayConsoleStreams()
             CloseHandle(RelayThread);
         }
         CloseHandle(RelayReader);
-        _close(ConsoleDescriptor);
-        ConsoleDescriptor = -1;
+        _close(ErrorConsoleDescriptor);
+        ErrorConsoleDescriptor = -1;
         return;
     }
     HANDLE output = (HANDLE)_get_osfhandle(1);
