@@ -7,7 +7,10 @@
 # runs all its programs in it. Returns 77 from start_wine without Wine.
 # ENGINE_WINE names a program to run instead of Wine (a test's stand-in,
 # which makes the prefix's drive_c/windows for "wineboot -i" and has no
-# server to stop).
+# server to stop). ENGINE_WINE_THROUGH names a program that every Wine
+# program is started through instead, with ENGINE_WINE_LOADER the loader
+# it runs them with (a test's way to change how a Wine process ends,
+# tests/windows/demoends.sh).
 WINE=""
 WINE_KEEPER=""
 WINE_KEEP_FD=""
@@ -32,6 +35,11 @@ find_wine() {
     echo "Wine is not installed (wine, wine64)" >&2
     return 77
   fi
+  export ENGINE_WINE_LOADER=$WINE
+  if [ -n "${ENGINE_WINE_THROUGH:-}" ]; then
+    [ -x "$ENGINE_WINE_THROUGH" ] || { echo "ENGINE_WINE_THROUGH: $ENGINE_WINE_THROUGH is not a program" >&2; return 1; }
+    WINE=$ENGINE_WINE_THROUGH
+  fi
 }
 
 start_wine() {
@@ -43,7 +51,7 @@ start_wine() {
   export HOME=$dir/home WINEPREFIX=$dir/prefix WINEDEBUG=-all TMPDIR=$dir/tmp
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   unset WINESERVER
-  [ "$WINE" = /usr/lib/wine/wine64 ] && export WINELOADER=$WINE
+  [ "$ENGINE_WINE_LOADER" = /usr/lib/wine/wine64 ] && export WINELOADER=$ENGINE_WINE_LOADER
   # wineboot returns once the prefix is made, with the server it started.
   if ! "$WINE" wineboot -i >"$dir/wineboot.txt" 2>&1 || [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
     cat "$dir/wineboot.txt" >&2

@@ -53,6 +53,11 @@ int glutCreateWindow(const char* title)
 // (the frame harness reads each frame at its swap).
 void glutSwapBuffers()
 {
+    // The layer draws immediate mode's primitives at the next change of
+    // state: what it has gathered goes into the frame before the page shows
+    // it, as a driver's swap flushes its commands.
+    if (Window != 0)
+        ((void (*)())FixedGLProcAddress("glFlush"))();
     glutFrameDone();
 }
 

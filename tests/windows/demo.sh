@@ -3,19 +3,26 @@
 # whose name has a blank and letters outside ASCII, started from another
 # directory, on a private Xvfb: its console line, the keys e (the engine
 # in the information line, read off the window in freeglut's 8x13 font),
-# m (the style: the lit model turns to unlit lines) and Esc (status 0); then,
-# with no image beside it, the message and status 1. glwatch cannot go into
-# a Windows process, so what was drawn is read from the window's pixels.
+# m (the style: the lit model turns to unlit lines) and Esc (exit code 0);
+# then, with no image beside it, the message and exit code 1. glwatch cannot
+# go into a Windows process, so what was drawn is read from the window's
+# pixels. The demo runs under exitcode.exe (tests/windows/exitcode.cpp),
+# which prints the exit code the demo ended with: Wine's server kills a
+# program's process soon after the program has ended, so on a loaded
+# machine, where the exit can linger, the demo's Unix status is 137
+# whatever it ended with, while the server keeps the code it gave.
 # usage: demo.sh ENGINE_EXE REFLECT_RGB
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [ $# -eq 2 ] || { echo "usage: $0 ENGINE_EXE REFLECT_RGB" >&2; exit 2; }
-needs "$1" "$2"
+EXITCODE_EXE=$(dirname "$1")/exitcode.exe
+needs "$1" "$2" "$EXITCODE_EXE"
 # Wine turns the folder "Sans imàge" into the program's paths, and what it
 # prints back into bytes, through the locale's charset: a machine with no
 # locale set (a bare Debian's root) would mangle the "à".
 export LC_ALL=C.UTF-8
 engine_exe=$(realpath "$1")
+EXITCODE_EXE=$(realpath "$EXITCODE_EXE")
 reflect=$(realpath "$2")
 INFOLINE=$TOP/tests/windows/infoline.py
 WINDOW_WAIT=60
@@ -44,24 +51,78 @@ if [ -e "$INSTALLED_IMAGE" ]; then
 fi
 
 # start FOLDER [PREFIX...]: the demo of FOLDER, from $WORK/elsewhere,
-# its output in $WORK/stdout.txt and stderr.txt.
+# under exitcode.exe, its output in $WORK/stdout.txt and stderr.txt, where
+# exitcode.exe's last line goes.
 start() {
   local dir=$1
   shift
-  (cd "$WORK/elsewhere" && exec "$@" "$WINE" "$dir/engine.exe" -geometry 800x500+0+0) \
+  (cd "$WORK/elsewhere" &&
+    exec "$@" "$WINE" "$EXITCODE_EXE" "$(windows_path "$dir/engine.exe")" -geometry 800x500+0+0) \
     >"$WORK/stdout.txt" 2>"$WORK/stderr.txt" &
   BACKGROUND_PID=$!
 }
-# wait_end SECONDS: STATUS is the demo's exit status once it has ended,
-# or "running" (it is then stopped).
+# The exit code exitcode.exe read, once the demo has ended ("" before).
+exit_code() {
+  sed -n -e 's/^exitcode: \([0-9][0-9]*\)\r\{0,1\}$/\1/p' "$WORK/stderr.txt" | tail -n 1
+}
+# The demo still runs: exitcode.exe has not said how it ended, and runs.
+# Wine gives a program whose process is killed while it runs the exit
+# code 0, so a demo that ends before Esc is how such a kill shows.
+# shellcheck disable=SC2317  # run through poll_until too
+demo_runs() {
+  [ -z "$(exit_code)" ] && ! process_ended "$BACKGROUND_PID"
+}
+# wait_end SECONDS: STATUS is the demo's exit code once it has ended, or
+# "running" (it is then stopped), or what went wrong in exitcode.exe;
+# AT_EXIT names exitcode.exe's own kill at exit, after its line.
 STATUS=""
+AT_EXIT=""
 wait_end() {
-  if wait_exit "$BACKGROUND_PID" "$1"; then
-    STATUS=$EXIT_STATUS
-  else
+  local code
+  AT_EXIT=""
+  if ! wait_exit "$BACKGROUND_PID" "$1"; then
     STATUS=running
+  else
+    code=$(exit_code)
+    if [ -z "$code" ]; then
+      STATUS="unknown: exitcode.exe ended with status $EXIT_STATUS and no exit code: $(tail -c 300 "$WORK/stderr.txt")"
+    elif [ "$EXIT_STATUS" -eq 0 ]; then
+      STATUS=$code
+    elif [ "$EXIT_STATUS" -eq 137 ]; then
+      # As Wine's server kills any program whose exit lingers: exitcode.exe
+      # had printed its line, and had nothing left to do.
+      STATUS=$code
+      AT_EXIT=" (exitcode.exe killed by Wine's server as it exited, after its line)"
+    else
+      STATUS="unknown: exitcode.exe ended with status $EXIT_STATUS after its line"
+    fi
   fi
   BACKGROUND_PID=""
+}
+
+# poll_running SECONDS COMMAND...: poll_until COMMAND, given up at once
+# when the demo has ended: a demo that is gone shows nothing more.
+POLL_DONE=no
+# shellcheck disable=SC2317  # run through poll_until
+done_or_ended() {
+  if "$@"; then
+    POLL_DONE=yes
+    return 0
+  fi
+  ! demo_runs
+}
+poll_running() {
+  local seconds=$1
+  shift
+  POLL_DONE=no
+  poll_until "$seconds" done_or_ended "$@"
+  [ "$POLL_DONE" = yes ]
+}
+# What a failed check adds when the demo has ended meanwhile.
+ended_note() {
+  local code
+  code=$(exit_code)
+  demo_runs || echo " (the demo has ended, exit code ${code:-not told})"
 }
 
 snap() {
@@ -80,10 +141,10 @@ text_is() {
 # check_text WHAT PATTERN: the line comes to match PATTERN within the
 # deadline (the frames keep coming: the animation runs).
 check_text() {
-  if poll_until "$STEP_WAIT" text_is "$1" "$2"; then
+  if poll_running "$STEP_WAIT" text_is "$1" "$2"; then
     ok "$1: the information line reads '$(shown_text "$1")'"
   else
-    fail "$1: expected the information line /$2/, observed '$(shown_text "$1")'"
+    fail "$1: expected the information line /$2/, observed '$(shown_text "$1")'$(ended_note)"
   fi
 }
 # The model's pixels darker than the background in some channel, above
@@ -106,8 +167,8 @@ few_dark() {
 
 # ---- the console line, the keys, Esc ----
 start "$folder"
-if ! poll_until "$WINDOW_WAIT" demo_window_mapped; then
-  fail "the demo's window did not appear"
+if ! poll_running "$WINDOW_WAIT" demo_window_mapped; then
+  fail "the demo's window did not appear$(ended_note)"
   cat "$WORK/stdout.txt" "$WORK/stderr.txt"
   finish
 fi
@@ -115,28 +176,35 @@ WINDOW_ID=$(demo_window)
 # With no window manager Wine gives its window the keyboard only once it
 # has been clicked: one left click, with no drag, turns nothing.
 xdotool mousemove --window "$WINDOW_ID" 400 250 click 1
-if wait_for_line "$WORK/stdout.txt" "$CONSOLE_WAIT" "$CONSOLE_LINE"; then
+if poll_running "$CONSOLE_WAIT" grep -q -E "$CONSOLE_LINE" "$WORK/stdout.txt"; then
   ok "console line: $(grep -m 1 -E "$CONSOLE_LINE" "$WORK/stdout.txt" | tr -d '\r')"
 else
-  fail "no console line in $CONSOLE_WAIT s: $(head -c 300 "$WORK/stdout.txt")"
+  fail "no console line in $CONSOLE_WAIT s: $(head -c 300 "$WORK/stdout.txt")$(ended_note)"
 fi
 check_text v6 'V-6  [0-9]+ FPS  Immediate mode'
 engine_keys "$WINDOW_ID" e
 check_text inline4 'Inline-4  [0-9]+ FPS  Immediate mode'
 if snap inline4-shaded && shaded=$(dark_pixels inline4-shaded) && [ "$shaded" -ge 200 ]; then
   engine_keys "$WINDOW_ID" m
-  if poll_until "$STEP_WAIT" few_dark wireframe $((shaded / 20)); then
+  if poll_running "$STEP_WAIT" few_dark wireframe $((shaded / 20)); then
     ok "m: the model is drawn unlit ($shaded pixels darker than the background shaded, $(dark_pixels wireframe) after m)"
   else
-    fail "m: the model is still lit ($shaded pixels darker than the background shaded, $(dark_pixels wireframe) after m)"
+    fail "m: the model is still lit ($shaded pixels darker than the background shaded, $(dark_pixels wireframe) after m)$(ended_note)"
   fi
   check_text wireframe-line 'Inline-4  [0-9]+ FPS  Immediate mode'
 else
-  fail "the shaded Inline-4 has too few shadowed pixels to tell its style from another: ${shaded:-none}"
+  fail "the shaded Inline-4 has too few shadowed pixels to tell its style from another: ${shaded:-none}$(ended_note)"
 fi
-engine_keys "$WINDOW_ID" Escape
-wait_end 30
-if [ "$STATUS" = 0 ]; then ok "Esc: exit status 0"; else fail "Esc: exit status $STATUS, not 0"; fi
+# A demo gone before Esc was killed, or ended by itself: either fails,
+# whatever exit code Wine gives it.
+if demo_runs; then
+  engine_keys "$WINDOW_ID" Escape
+  wait_end 30
+  if [ "$STATUS" = 0 ]; then ok "Esc: exit code 0$AT_EXIT"; else fail "Esc: exit code $STATUS, not 0"; fi
+else
+  wait_end 30
+  fail "Esc: the demo had ended before Esc, with exit code $STATUS (Wine gives a program killed while it runs 0)"
+fi
 
 # ---- no image ----
 bare="$WORK/Sans imàge"
@@ -147,7 +215,7 @@ if [ "${hidden[*]}" = cannot-hide ]; then
 else
   start "$bare" "${hidden[@]}"
   wait_end 60
-  if [ "$STATUS" = 1 ]; then ok "no image: exit status 1"; else fail "no image: exit status $STATUS, not 1"; fi
+  if [ "$STATUS" = 1 ]; then ok "no image: exit code 1$AT_EXIT"; else fail "no image: exit code $STATUS, not 1"; fi
   message=$(tr -d '\r' <"$WORK/stdout.txt")
   if [[ $message =~ ^"Error: couldn't load texture image file "[^$'\n']*reflect\.rgb$ ]]; then
     ok "no image: '$message'"
@@ -168,7 +236,9 @@ else
       exec "${hidden[@]}" script -qefc "$(printf '%q ' "$WINE" "$bare/engine.exe" -geometry 800x500+0+0)" /dev/null) \
       </dev/null >"$WORK/console.raw" 2>&1 &
     BACKGROUND_PID=$!
-    wait_end 60
+    # Its output is what is judged here, not how it ended.
+    wait_exit "$BACKGROUND_PID" 60
+    BACKGROUND_PID=""
     if ! shown=$("$PYTHON" "$TOP/tests/windows/console.py" "$WORK/console.raw" 2>&1); then
       fail "no image, on a console: the terminal got no UTF-8 ($shown)"
     elif grep -q -F "Sans imàge/reflect.rgb: No such file or directory" <<<"$shown"; then

@@ -17,7 +17,10 @@ set_tests_properties(windows.build PROPERTIES LABELS windows SKIP_RETURN_CODE 77
 
 # The cross tree's build rules run nothing under Wine (its tests alone do).
 add_test(NAME windows.nowine COMMAND ${CMAKE_CURRENT_LIST_DIR}/nowine.sh ${WINDOWS_BUILD})
-set_tests_properties(windows.nowine PROPERTIES LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 60
+# And that check's reading of the rules: the tree's own, moved into a
+# checkout named wine, hold; one more rule that runs Wine fails.
+add_test(NAME windows.nowine_paths COMMAND ${CMAKE_CURRENT_LIST_DIR}/nowinepaths.sh ${WINDOWS_BUILD})
+set_tests_properties(windows.nowine windows.nowine_paths PROPERTIES LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 60
                      FIXTURES_REQUIRED windows_build)
 
 add_test(NAME windows.demo COMMAND ${CMAKE_CURRENT_LIST_DIR}/demo.sh ${WINDOWS_BUILD}/engine.exe
@@ -33,3 +36,11 @@ set_tests_properties(windows.demo windows.rgbtool windows.validate PROPERTIES
 # build's grabber: no Wine, no Windows build.
 add_test(NAME windows.validate_retry COMMAND ${CMAKE_CURRENT_LIST_DIR}/retry.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(windows.validate_retry PROPERTIES LABELS windows TIMEOUT 300)
+# windows.demo's reading of how the demo ended, with exits that linger
+# past Wine's kill and a demo killed while it runs.
+add_library(lingerexit MODULE ${CMAKE_CURRENT_LIST_DIR}/lingerexit.cpp)
+target_compile_options(lingerexit PRIVATE ${ENGINE_STRICT_FLAGS})
+add_test(NAME windows.demo_ends COMMAND ${CMAKE_CURRENT_LIST_DIR}/demoends.sh ${WINDOWS_BUILD}/engine.exe
+                                        ${WINDOWS_BUILD}/reflect.rgb $<TARGET_FILE:lingerexit>)
+set_tests_properties(windows.demo_ends PROPERTIES LABELS windows SKIP_RETURN_CODE 77 TIMEOUT 300
+                     FIXTURES_REQUIRED windows_build)

@@ -83,3 +83,32 @@ def save_row(cache, key, row):
         os.replace(temporary, os.path.join(cache, key + ".json"))
     except OSError:
         pass  # a row not kept is measured again next time
+
+
+def load_picture(cache, path, load):
+    """A reference's picture (or part map) as load(path) reads it, kept in
+    the cache by its file's bytes and the Pillow that decodes it: decoding
+    the same PNG files again took a tenth of each run's comparing, and an
+    array is read back as it was written. None of it is kept when the
+    cache cannot be written."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return load(path)
+    key = hashlib.sha256(f"picture {PIL.__version__} {np.__version__}\n".encode() + data).hexdigest()
+    kept = os.path.join(cache, "picture-" + key + ".npy")
+    try:
+        return np.load(kept, allow_pickle=False).astype(np.int16)
+    except (OSError, ValueError):
+        pass
+    picture = load(path)
+    try:
+        os.makedirs(cache, exist_ok=True)
+        fd, temporary = tempfile.mkstemp(dir=cache, prefix=".picture-")
+        with os.fdopen(fd, "wb") as f:
+            np.save(f, picture.astype(np.uint8), allow_pickle=False)
+        os.replace(temporary, kept)
+    except OSError:
+        pass  # decoded again next time
+    return picture

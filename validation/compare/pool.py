@@ -7,7 +7,7 @@ import numpy as np
 from PIL import Image
 
 from .frames import load, load_grey, wireframe
-from .kept import load_row, row_key, save_row
+from .kept import load_picture, load_row, row_key, save_row
 from .measures import measure
 from .report import difference_image
 
@@ -21,12 +21,15 @@ def compare_case(job):
     parts_path = os.path.join(references, case + ".parts.png")
     ref = None
 
+    def picture(path):
+        return load_picture(cache, path, load) if cache else load(path)
+
     def reference():
         nonlocal ref
         if ref is None and os.path.exists(reference_path):
-            ref = {"picture": load(reference_path)}
+            ref = {"picture": picture(reference_path)}
             if os.path.exists(parts_path):
-                ref["parts"] = load(parts_path)
+                ref["parts"] = picture(parts_path)
         return ref
     rows = []
     for mode, path, fields in frames:
