@@ -343,6 +343,7 @@ def failing(url):
         said = status(page)
         check("took the page's WebGL context away" in said, f"context lost: said in the page's status: {said!r}")
         check(rests(page, 0.3), "context lost: no frame after it")
+        check(not page.exceptions, f"no uncaught exception: {page.exceptions[:1]}")
     finally:
         page.close()
 
