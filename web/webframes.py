@@ -27,8 +27,11 @@ import devtools  # noqa: E402  (beside this file)
 from drive import BROWSERS  # noqa: E402
 
 SKIP = 77
-# Every case in both modes, at a few seconds each on a slow machine.
-SECONDS = 900
+# Every case in both modes, at a few seconds each on a slow machine; and
+# less than web.validate's TIMEOUT (tests/web/web.cmake), so that a page
+# that never ends is ended here, with its browser closed and its profile
+# removed, before CTest kills the test.
+SECONDS = 540
 FRAMES = "/frames"
 
 # A file of the page's memory as base64, in pieces that String.fromCharCode
@@ -70,7 +73,8 @@ def main():
         deadline = time.monotonic() + SECONDS
         # The program runs in one go: the page answers once it has ended.
         while True:
-            ended = browser.evaluate("window.Module && Module.ended || null", timeout=SECONDS)
+            ended = browser.evaluate("window.Module && Module.ended || null",
+                                     timeout=max(1.0, deadline - time.monotonic()))
             if ended:
                 break
             if time.monotonic() >= deadline:
