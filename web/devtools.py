@@ -78,7 +78,6 @@ class Browser:
     def __init__(self, width=1000, height=700, extra_args=(), launcher=()):
         """launcher: a command the browser runs under (taskset ...)."""
         self.width, self.height = width, height
-        self.events = []
         self.console = []  # (level, text) of the page's console calls
         self.exceptions = []
         self._replies = {}
@@ -176,7 +175,6 @@ class Browser:
                     self.console.append((params.get("type"), text))
                 elif method == "Runtime.exceptionThrown":
                     self.exceptions.append(params.get("exceptionDetails", {}))
-                self.events.append(message)
             self._lock.notify_all()
 
     def send(self, method, params=None, session=True, timeout=60):

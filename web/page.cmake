@@ -3,8 +3,10 @@
 # usage: cmake -DTEMPLATE=engine.html -DSCRIPT=engine.js -DOUTPUT=page.html -P page.cmake
 file(READ ${TEMPLATE} page)
 file(READ ${SCRIPT} script)
-# Inside a script element, the first "</script" ends it whatever it is in.
-string(FIND "${script}" "</script" closing)
+# Inside a script element, the first "</script" ends it whatever it is in,
+# in capitals or not.
+string(TOLOWER "${script}" lowered)
+string(FIND "${lowered}" "</script" closing)
 if(NOT closing EQUAL -1)
   message(FATAL_ERROR "${SCRIPT} holds \"</script\" and cannot be inlined into the page")
 endif()

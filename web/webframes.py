@@ -17,6 +17,7 @@ Prints the program's output on standard output, its errors on standard
 error, and exits with its status; 77 with no such browser.
 """
 import base64
+import json
 import os
 import sys
 import time
@@ -26,19 +27,23 @@ import devtools  # noqa: E402  (beside this file)
 from drive import BROWSERS  # noqa: E402
 
 SKIP = 77
-# Every case in both modes, at a few seconds each on a slow machine.
-SECONDS = 900
+# Every case in both modes, at a few seconds each on a slow machine; and
+# less than web.validate's TIMEOUT (tests/web/web.cmake), so that a page
+# that never ends is ended here, with its browser closed and its profile
+# removed, before CTest kills the test.
+SECONDS = 540
 FRAMES = "/frames"
 
-# A file of the page's memory as base64, in pieces that String.fromCharCode takes.
-READ_FILE = """(() => {
-  const bytes = Module.FS.readFile(%s);
+# A file of the page's memory as base64, in pieces that String.fromCharCode
+# takes. Its path goes in as JSON, which is a JavaScript string literal.
+READ_FILE = """(path => {
+  const bytes = Module.FS.readFile(path);
   let text = '';
   for (let i = 0; i < bytes.length; i += 32768)
     text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
-  Module.FS.unlink(%s);
+  Module.FS.unlink(path);
   return btoa(text);
-})()"""
+})(%s)"""
 
 
 def main():
@@ -68,7 +73,8 @@ def main():
         deadline = time.monotonic() + SECONDS
         # The program runs in one go: the page answers once it has ended.
         while True:
-            ended = browser.evaluate("window.Module && Module.ended || null", timeout=SECONDS)
+            ended = browser.evaluate("window.Module && Module.ended || null",
+                                     timeout=max(1.0, deadline - time.monotonic()))
             if ended:
                 break
             if time.monotonic() >= deadline:
@@ -82,12 +88,13 @@ def main():
             print(line, file=sys.stderr, flush=True)
         if ended.get("why"):
             print(f"webframes: {ended['why']}", file=sys.stderr)
-        names = browser.evaluate(f"Module.FS.analyzePath({FRAMES!r}).exists ? Module.FS.readdir({FRAMES!r}) : []")
+        folder = json.dumps(FRAMES)
+        names = browser.evaluate(f"Module.FS.analyzePath({folder}).exists ? Module.FS.readdir({folder}) : []")
         for file_name in names:
             if file_name in (".", ".."):
                 continue
             path = f"{FRAMES}/{file_name}"
-            data = browser.evaluate(READ_FILE % (repr(path), repr(path)), timeout=120)
+            data = browser.evaluate(READ_FILE % json.dumps(path), timeout=120)
             with open(os.path.join(out, file_name), "wb") as f:
                 f.write(base64.b64decode(data))
         return int(ended.get("status", 1))

@@ -61,10 +61,13 @@ engine_start "$(dirname "$ENGINE")"
 rss_kb() {
   awk '/^VmRSS:/ { print $2 }' "/proc/$ENGINE_PID/status" 2>/dev/null
 }
+# heap_kb: glwatch's heap line in kB; fails when there is none, which
+# must not read as a heap that did not grow.
 heap_kb() {
   local bytes
   bytes=$("$PYTHON" "$GLWATCH_READER" heap "$HEAP")
-  echo $((${bytes:-0} / 1024))
+  [ -n "$bytes" ] || return 1
+  echo $((bytes / 1024))
 }
 
 # Commands other than Esc, a key with no command now and then; the menu's
@@ -181,7 +184,7 @@ settle=$((SECONDS_WANTED / 5 > 15 ? SECONDS_WANTED / 5 : 15))
 soak_for "$settle"
 at_rest
 rss_first=$(rss_kb)
-heap_first=$(heap_kb)
+heap_first=$(heap_kb) || fail "no heap line from glwatch at rest after the first $settle seconds"
 frames_first=$(frames)
 echo "resident after the first $settle seconds: $rss_first kB, heap in use $heap_first kB"
 soak_for $((SECONDS_WANTED - settle))
@@ -194,7 +197,7 @@ echo "$ACTIONS actions in $(($(date +%s) - start)) seconds"
 # between frames; the pictures are compared above it.
 at_rest
 rss_last=$(rss_kb)
-heap_last=$(heap_kb)
+heap_last=$(heap_kb) || fail "no heap line from glwatch at rest after the soak"
 frames_last=$(frames)
 animating && keys a
 keys x x
@@ -211,7 +214,9 @@ samples="$samples $rss_last"
 echo "resident every 10 s (kB): $samples"
 check_cmp "resident memory growth after the first $settle seconds (kB)" $((rss_last - rss_first)) le "$GROWTH_KB"
 echo "heap in use at rest: $heap_first kB, then $heap_last kB, $((frames_last - frames_first)) frames later"
-check_cmp "heap growth after the first $settle seconds (kB)" $((heap_last - heap_first)) le "$HEAP_GROWTH_KB"
+if [ -n "$heap_first" ] && [ -n "$heap_last" ]; then
+  check_cmp "heap growth after the first $settle seconds (kB)" $((heap_last - heap_first)) le "$HEAP_GROWTH_KB"
+fi
 
 engine_keys "$ENGINE_ID" Escape
 engine_wait_exit "$EXIT_WAIT"

@@ -25,6 +25,7 @@ is no page or no browser to open it in.
 """
 import os
 import re
+import signal
 import sys
 import time
 
@@ -35,6 +36,10 @@ import devtools  # noqa: E402  (the browsers' clients, in web/)
 from drive import BROWSERS  # noqa: E402
 
 SKIP = 77
+# Less than the test's TIMEOUT (tests/web/web.cmake): a test that hangs
+# ends itself, closing its browser and removing the browser's profile,
+# where CTest's kill would leave the profile behind.
+TEST_SECONDS = 240
 # The demo's clear colour 0.3 at 8 bits a channel: 76.5, either level next to it.
 CLEAR_LEVELS = (76, 77)
 ENGINES = ("V-6", "Inline-4", "Boxer-6")
@@ -343,6 +348,7 @@ def failing(url):
         said = status(page)
         check("took the page's WebGL context away" in said, f"context lost: said in the page's status: {said!r}")
         check(rests(page, 0.3), "context lost: no frame after it")
+        check(not page.exceptions, f"no uncaught exception: {page.exceptions[:1]}")
     finally:
         page.close()
 
@@ -361,11 +367,19 @@ def main():
         print(f"SKIP no {sys.argv[2]} to open the page in")
         return SKIP
     url = "file://" + page
+
+    def too_long(signum, frame):
+        raise devtools.BrowserError(f"the test was not done within {TEST_SECONDS} s")
+
+    signal.signal(signal.SIGALRM, too_long)
+    signal.alarm(TEST_SECONDS)
     try:
         (demo if sys.argv[3] == "demo" else failing)(url)
     except devtools.BrowserError as error:
         failures.append(str(error))
         print(f"FAIL {error}")
+    finally:
+        signal.alarm(0)
     if failures:
         print(f"{len(failures)} checks failed")
         return 1

@@ -37,6 +37,15 @@ if(ENGINE_SANITIZE)
   return()
 endif()
 
+# The page's writer refuses a script that would end its own element
+# early (page.cmake), in capitals too, rather than write a broken page.
+add_test(NAME web.page_closing COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/engine.html
+                                       -DSCRIPT=${CMAKE_CURRENT_LIST_DIR}/closing.js
+                                       -DOUTPUT=${CMAKE_BINARY_DIR}/web.page_closing.html
+                                       -P ${PROJECT_SOURCE_DIR}/web/page.cmake)
+set_tests_properties(web.page_closing PROPERTIES LABELS web
+                     PASS_REGULAR_EXPRESSION "closing.js[ \n]+holds[ \n]+\"</script\"[ \n]+and[ \n]+cannot[ \n]+be[ \n]+inlined")
+
 # ./validate --renderer web: the 50 frames drawn in headless Chromium
 # against the references, with the same comparer.
 add_test(NAME web.validate COMMAND ${PROJECT_SOURCE_DIR}/validate --renderer web --build-dir ${ENGINE_WEB_BUILD}
