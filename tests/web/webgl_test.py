@@ -14,9 +14,10 @@ the canvas, less the 528 at or past its edge: 1 + ... + 32). The page's
 console line is heard, and the error it throws on t, and no other. The
 driver's errors are checked as well: an action it does not know, and a
 canvas not on the page. And a driver ended from outside leaves nothing
-behind: told to end (SIGTERM, as this test ends a driver past its time),
-it closes its browser and removes the browser's profile; killed (SIGKILL,
-as CTest ends a test past its time), its browser dies with it.
+behind: told to end (SIGTERM, as this test ends a driver past its time;
+in Chromium), it closes its browser and removes the browser's profile;
+killed (SIGKILL, as CTest ends a test past its time; in Firefox), its
+browser dies with it.
 
 Usage: webgl_test.py firefox|chromium
 Exit 0 when every check holds, 1 with each failure named, 77 when the
@@ -168,10 +169,14 @@ def main():
                    "console=drawing with", "errors=",
                    "key=t", "wait=state.keys.endsWith('t')", "errors=",
                    "glpixels=0,0,1,1@#nothing"]
-        # Beside the run: two drivers ended from outside.
+        # Beside the run, a driver ended from outside: told to end in
+        # Chromium, killed in Firefox. What each does is the clients' shared
+        # code (devtools.launch), and Firefox, which outlived its driver,
+        # is the one a kill has to take with it; each browser once more is
+        # what the label can spare.
         waiting = [python, DRIVE, "--browser", browser, "--timeout", "600", PAGE]
-        ended = [(*start_ended(waiting, root, name), how)
-                 for name, how in (("term", signal.SIGTERM), ("kill", signal.SIGKILL))]
+        how = signal.SIGTERM if browser == "chromium" else signal.SIGKILL
+        ended = [(*start_ended(waiting, root, "ended"), how)]
         try:
             run = run_driver([python, DRIVE, "--browser", browser, "--size", "400x300", PAGE, *actions])
             verdict = judge(run, actions, shot, browser, ended)
