@@ -13,10 +13,12 @@
 # tests/windows/demoends.sh).
 WINE=""
 WINE_KEEPER=""
+WINE_SCRIPTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 WINE_KEEP_FD=""
 
-# find_wine: sets WINE to the loader start_wine runs, or says Wine is not
-# installed and returns 77 (1 for an ENGINE_WINE that is no program).
+# find_wine: sets WINE to the program start_wine runs Wine's programs with
+# (Wine's loader, through wine-loader.sh where it can), or says Wine is
+# not installed and returns 77 (1 for an ENGINE_WINE that is no program).
 find_wine() {
   local loader
   WINE=""
@@ -38,7 +40,17 @@ find_wine() {
   export ENGINE_WINE_LOADER=$WINE
   if [ -n "${ENGINE_WINE_THROUGH:-}" ]; then
     [ -x "$ENGINE_WINE_THROUGH" ] || { echo "ENGINE_WINE_THROUGH: $ENGINE_WINE_THROUGH is not a program" >&2; return 1; }
+    export ENGINE_WINE_THROUGH
     WINE=$ENGINE_WINE_THROUGH
+  fi
+  # Wine's own processes, not a stand-in's, start through wine-loader.sh
+  # with the kernel's address randomization off: randomized, a start now
+  # and then found the address Windows keeps its shared user data at
+  # taken, and ended with status 1, silently (the script says why). A
+  # system that refuses that personality (a container's seccomp may) runs
+  # the loader as it is.
+  if [ -z "${ENGINE_WINE:-}" ] && setarch "$(uname -m)" -R true 2>/dev/null; then
+    WINE=$WINE_SCRIPTS/wine-loader.sh
   fi
 }
 

@@ -8,6 +8,8 @@
 # directory, a cut-short image or picture, an output folder that does not
 # exist) gets the Linux tool's status and message, naming the file as it
 # was given, and leaves nothing behind nor an old output damaged.
+# Wine's processes here start with the kernel's address randomization
+# off, as scripts/wine.sh runs them (the check below says why).
 # The console's last words: a program of the same entry point
 # (consoleends.exe) shows the message it writes just before it ends, by
 # each way a program ends, between the lines it writes on standard output.
@@ -22,6 +24,31 @@ fixtures=$(realpath "$3")
 ends_exe=$(realpath "$4")
 
 windows_start console
+
+# Every Wine process starts with the kernel's address randomization off
+# (scripts/wine-loader.sh), its heap just above the loader: randomized, it
+# now and then lay on the page Wine maps Windows' shared user data to
+# (0x7ffe0000, in the range Wine keeps from 0x7ff00000), and that run of
+# rgbtool.exe ended at once with status 1, silently. The prefix's keeper
+# is such a process.
+keeper_heap() {
+  grep -m 1 ' \[heap\]$' "/proc/$WINE_KEEPER/maps" 2>/dev/null
+}
+if [ "$WINE" != "$WINE_SCRIPTS/wine-loader.sh" ]; then
+  echo "note Wine's loader runs randomized here (setarch -R was refused): a start may find the shared user data's page taken"
+elif ! poll_until 30 keeper_heap >/dev/null; then
+  fail "the prefix's keeper (process $WINE_KEEPER) has no heap to look at"
+else
+  personality=$(cat "/proc/$WINE_KEEPER/personality" 2>/dev/null)
+  heap=$(keeper_heap)
+  heap=${heap%% *}
+  if ((16#${personality:-0} & 16#0040000)) && ((16#${heap#*-} <= 16#7ff00000)); then
+    ok "Wine's processes start unrandomized (personality $personality), the heap at $heap, below Wine's 0x7ff00000"
+  else
+    fail "a Wine process's heap may lie on the shared user data's page: personality ${personality:-unknown}, heap at $heap"
+  fi
+fi
+
 # Wine hands the program its arguments decoded from the locale's charset.
 export LC_ALL=C.UTF-8
 
