@@ -38,6 +38,8 @@ import time
 import numpy as np
 from PIL import Image
 
+from checks import check, verdict
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DRIVE = os.path.join(HERE, "..", "..", "web", "drive.py")
 PAGE = os.path.join(HERE, "webgl.html")
@@ -47,16 +49,6 @@ SKIP = 77
 DRIVER_SECONDS = 90
 SIZE = 64
 ORANGE, BLUE, GREEN = (255, 102, 0), (0, 0, 255), (0, 255, 0)
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL {what}")
-    return condition
-
 
 def expected(dx, dy, clear):
     """Each pixel's colour from the triangle's corners moved by (dx, dy) pixels (GL's y up); None on its long edge."""
@@ -200,10 +192,10 @@ def main():
         try:
             run = run_driver([python, DRIVE, "--browser", browser, "--size", "400x300", PAGE,
                               *actions, last], run_dir, end_after)
-            verdict = judge(run, actions, shot, browser)
-            if verdict == 0 and waiting is not None:
+            drawn = judge(run, actions, shot, browser)
+            if drawn == 0 and waiting is not None:
                 check_told_to_end(waiting, ended_dir)
-            if verdict == 0 and end_after is not None:
+            if drawn == 0 and end_after is not None:
                 check(run.returncode == -signal.SIGKILL, f"killed: the driver's status {run.returncode}")
                 check_gone(run_dir, "killed")
         finally:
@@ -211,13 +203,9 @@ def main():
                 if waiting.poll() is None:
                     waiting.kill()
                 waiting.communicate()
-    if verdict != 0:
-        return verdict
-    if failures:
-        print(f"{len(failures)} checks failed")
-        return 1
-    print("every check holds")
-    return 0
+    if drawn != 0:
+        return drawn
+    return verdict()
 
 
 def judge(run, actions, shot, browser):
