@@ -60,6 +60,15 @@ def launch(command, log, **options):
                             preexec_fn=_die_with_parent, **options)
 
 
+def wait_end(process, seconds):
+    """Waits for a browser told to quit, and kills it when it has not within seconds."""
+    try:
+        process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def poll(evaluate, expression, timeout, what):
     """Polls a JavaScript expression until it is truthy; its value."""
     deadline = time.monotonic() + timeout
@@ -282,11 +291,7 @@ class Browser:
         except BrowserError:
             pass
         if self.process is not None:
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            wait_end(self.process, 10)
         for stream in (self._out, self._in, self.log):
             try:
                 if stream is not None:

@@ -20,13 +20,12 @@ import os
 import re
 import shutil
 import socket
-import subprocess
 import tempfile
 import time
 
 from PIL import Image
 
-from devtools import BrowserError, launch, poll
+from devtools import BrowserError, launch, poll, wait_end
 
 
 def find_firefox():
@@ -290,11 +289,7 @@ class Firefox:
                 pass
             self.sock.close()
         if self.process is not None:
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            wait_end(self.process, 20)
             self.log.close()
         if os.environ.get("WEB_TEST_KEEP"):
             print(f"kept {self.root}")

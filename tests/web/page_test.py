@@ -33,6 +33,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
 import devtools  # noqa: E402  (the browsers' clients, in web/)
+from checks import check, fail, verdict  # noqa: E402  (beside this file)
 from drive import BROWSERS  # noqa: E402
 
 SKIP = 77
@@ -49,16 +50,6 @@ CONSOLE_LINE = re.compile(r"^\d+ frames in +\d+\.\d{3} seconds = +\d+\.\d{3} FPS
 MENU_ENTRIES = ["Animation", "Change Engine", "Rendering Style", "Display Lists", "Show Block", "Show Info",
                 "Show Box", "Exit"]
 IMAGE_MESSAGE = "Error: couldn't load texture image file /usr/local/share/tavolin/reflect.rgb"
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL {what}")
-    return condition
-
 
 def canvas_box(page):
     return page.evaluate("(() => { const r = Module.canvas.getBoundingClientRect();"
@@ -376,15 +367,10 @@ def main():
     try:
         (demo if sys.argv[3] == "demo" else failing)(url)
     except devtools.BrowserError as error:
-        failures.append(str(error))
-        print(f"FAIL {error}")
+        fail(str(error))
     finally:
         signal.alarm(0)
-    if failures:
-        print(f"{len(failures)} checks failed")
-        return 1
-    print("every check holds")
-    return 0
+    return verdict()
 
 
 if __name__ == "__main__":

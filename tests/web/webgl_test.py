@@ -13,10 +13,12 @@ key g clears to green; a left drag of (16, -16) moves the triangle right
 the canvas, less the 528 at or past its edge: 1 + ... + 32). The page's
 console line is heard, and the error it throws on t, and no other. The
 driver's errors are checked as well: an action it does not know, and a
-canvas not on the page. And a driver ended from outside leaves nothing
-behind: told to end (SIGTERM, as this test ends a driver past its time),
-it closes its browser and removes the browser's profile; killed (SIGKILL,
-as CTest ends a test past its time), its browser dies with it.
+canvas not on the page (in Chromium). And a driver ended from outside
+leaves nothing behind: told to end (SIGTERM, as this test ends a driver
+past its time; one beside Chromium's run), it closes its browser and
+removes the browser's profile; killed (SIGKILL, as CTest ends a test
+past its time; Firefox's run, once its actions are done), its browser
+dies with it.
 
 Usage: webgl_test.py firefox|chromium
 Exit 0 when every check holds, 1 with each failure named, 77 when the
@@ -26,6 +28,7 @@ reaches llvmpipe, is not.
 import ctypes.util
 import json
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -34,6 +37,8 @@ import time
 
 import numpy as np
 from PIL import Image
+
+from checks import check, verdict
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DRIVE = os.path.join(HERE, "..", "..", "web", "drive.py")
@@ -44,16 +49,6 @@ SKIP = 77
 DRIVER_SECONDS = 90
 SIZE = 64
 ORANGE, BLUE, GREEN = (255, 102, 0), (0, 0, 255), (0, 255, 0)
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL {what}")
-    return condition
-
 
 def expected(dx, dy, clear):
     """Each pixel's colour from the triangle's corners moved by (dx, dy) pixels (GL's y up); None on its long edge."""
@@ -84,16 +79,30 @@ def compare(rows, picture, what):
     return int((frame[:, :, :3] == ORANGE).all(axis=2).sum())
 
 
-def run_driver(command):
-    """The driver's end, as subprocess.run gives it; past its time told to end, so that it ends its browser."""
-    driver = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
-        out, err = driver.communicate(timeout=DRIVER_SECONDS)
-    except subprocess.TimeoutExpired:
-        driver.terminate()
-        out, err = driver.communicate()
+def run_driver(command, tmpdir, end_after=None):
+    """The driver run in a TMPDIR of its own, as subprocess.run gives its end; killed (SIGKILL) once it has printed
+    end_after values, when asked; past its time told to end, so that it ends its browser."""
+    driver = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=dict(os.environ, TMPDIR=tmpdir))
+    out = b""
+    deadline = time.monotonic() + DRIVER_SECONDS
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([driver.stdout], [], [], left)[0]:
+            driver.terminate()
+            break
+        chunk = os.read(driver.stdout.fileno(), 65536)
+        if not chunk:
+            break
+        out += chunk
+        if end_after is not None and out.count(b"\n") >= end_after:
+            driver.kill()
+            break
+    rest, err = driver.communicate()
+    err = (err or b"").decode(errors="replace")
+    if left <= 0:
         err += f"\n(not done within {DRIVER_SECONDS} s: ended)"
-    return subprocess.CompletedProcess(command, driver.returncode, out, err)
+    return subprocess.CompletedProcess(command, driver.returncode, (out + rest).decode(errors="replace"), err)
 
 
 def processes_in(tmpdir):
@@ -110,30 +119,8 @@ def processes_in(tmpdir):
     return found
 
 
-def start_ended(command, root, name):
-    """A driver that waits for ever in its own TMPDIR, once its browser shows the page."""
-    tmpdir = os.path.join(root, name)
-    os.mkdir(tmpdir)
-    driver = subprocess.Popen([*command, "eval=1", "wait=false"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              text=True, env=dict(os.environ, TMPDIR=tmpdir))
-    return driver, tmpdir
-
-
-def check_ended(driver, tmpdir, how):
-    """Ends a driver of start_ended once its page is open; what it leaves is checked."""
-    what = {signal.SIGTERM: "told to end", signal.SIGKILL: "killed"}[how]
-    if not check(driver.stdout.readline().startswith('{"action": "eval=1"'), f"{what}: the driver opened the page"):
-        driver.kill()
-        driver.communicate()
-        return
-    driver.send_signal(how)
-    try:
-        driver.communicate(timeout=30)
-    except subprocess.TimeoutExpired:
-        driver.kill()
-        driver.communicate()
-    check(driver.returncode == -how if how == signal.SIGKILL else driver.returncode == 128 + how,
-          f"{what}: the driver's status {driver.returncode}")
+def check_gone(tmpdir, what):
+    """No process of a driver's TMPDIR is left, within a while; any left is killed."""
     deadline = time.monotonic() + 20
     while processes_in(tmpdir) and time.monotonic() < deadline:
         time.sleep(0.1)
@@ -141,8 +128,31 @@ def check_ended(driver, tmpdir, how):
     check(not left, f"{what}: the browser ends with its driver: {len(left)} processes left")
     for pid in left:
         os.kill(pid, signal.SIGKILL)
-    if how == signal.SIGTERM:
-        check(not os.listdir(tmpdir), f"{what}: the browser's profile removed: {os.listdir(tmpdir)}")
+
+
+def start_waiting(command, tmpdir):
+    """A driver that waits for ever in its own TMPDIR, once its browser shows the page."""
+    return subprocess.Popen([*command, "eval=1", "wait=false"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True, env=dict(os.environ, TMPDIR=tmpdir))
+
+
+def check_told_to_end(driver, tmpdir):
+    """Tells a driver of start_waiting to end once its page is open: it closes its browser and removes its
+    profile."""
+    what = "told to end"
+    if not check(driver.stdout.readline().startswith('{"action": "eval=1"'), f"{what}: the driver opened the page"):
+        driver.kill()
+        driver.communicate()
+        return
+    driver.terminate()
+    try:
+        driver.communicate(timeout=30)
+    except subprocess.TimeoutExpired:
+        driver.kill()
+        driver.communicate()
+    check(driver.returncode == 128 + signal.SIGTERM, f"{what}: the driver's status {driver.returncode}")
+    check_gone(tmpdir, what)
+    check(not os.listdir(tmpdir), f"{what}: the browser's profile removed: {os.listdir(tmpdir)}")
 
 
 def main():
@@ -166,31 +176,40 @@ def main():
                    "drag=20,40,36,24@#canvas", "wait=state.drag[0] === 16 && state.drag[1] === -16",
                    f"glpixels=0,0,{SIZE},{SIZE}@#canvas",
                    "console=drawing with", "errors=",
-                   "key=t", "wait=state.keys.endsWith('t')", "errors=",
-                   "glpixels=0,0,1,1@#nothing"]
-        # Beside the run: two drivers ended from outside.
-        waiting = [python, DRIVE, "--browser", browser, "--timeout", "600", PAGE]
-        ended = [(*start_ended(waiting, root, name), how)
-                 for name, how in (("term", signal.SIGTERM), ("kill", signal.SIGKILL))]
+                   "key=t", "wait=state.keys.endsWith('t')", "errors="]
+        run_dir, ended_dir = os.path.join(root, "run"), os.path.join(root, "ended")
+        os.mkdir(run_dir)
+        os.mkdir(ended_dir)
+        # Chromium's run ends on a canvas that is not there, and beside it
+        # a driver is told to end; Firefox's, which outlived its driver, is
+        # killed once its actions are done. One browser start more in all.
+        waiting = None
+        if browser == "chromium":
+            waiting = start_waiting([python, DRIVE, "--browser", browser, "--timeout", "600", PAGE], ended_dir)
+            last, end_after = "glpixels=0,0,1,1@#nothing", None
+        else:
+            last, end_after = "wait=false", len(actions)
         try:
-            run = run_driver([python, DRIVE, "--browser", browser, "--size", "400x300", PAGE, *actions])
-            verdict = judge(run, actions, shot, browser, ended)
+            run = run_driver([python, DRIVE, "--browser", browser, "--size", "400x300", PAGE,
+                              *actions, last], run_dir, end_after)
+            drawn = judge(run, actions, shot, browser)
+            if drawn == 0 and waiting is not None:
+                check_told_to_end(waiting, ended_dir)
+            if drawn == 0 and end_after is not None:
+                check(run.returncode == -signal.SIGKILL, f"killed: the driver's status {run.returncode}")
+                check_gone(run_dir, "killed")
         finally:
-            for driver, _, _ in ended:
-                if driver.poll() is None:
-                    driver.kill()
-                driver.communicate()
-    if verdict != 0:
-        return verdict
-    if failures:
-        print(f"{len(failures)} checks failed")
-        return 1
-    print("every check holds")
-    return 0
+            if waiting is not None:
+                if waiting.poll() is None:
+                    waiting.kill()
+                waiting.communicate()
+    if drawn != 0:
+        return drawn
+    return verdict()
 
 
-def judge(run, actions, shot, browser, ended):
-    """The main run's verdict, and the ended drivers'; SKIP or 1 when the run could not draw."""
+def judge(run, actions, shot, browser):
+    """The run's verdict: SKIP or 1 when it could not draw, else 0 with its checks made."""
     if run.returncode == SKIP:
         print(f"SKIP {run.stderr.strip()}")
         return SKIP
@@ -205,10 +224,8 @@ def judge(run, actions, shot, browser, ended):
             return SKIP
         print(f"FAIL {reason}")
         return 1
-    for driver, tmpdir, how in ended:
-        check_ended(driver, tmpdir, how)
-    if not check(len(values) == len(actions) - 1, f"every action but the last done: {len(values)} values,"
-                                                  f" status {run.returncode}: {run.stderr.strip()}"):
+    if not check(len(values) == len(actions), f"every action but the last done: {len(values)} values,"
+                                              f" status {run.returncode}: {run.stderr.strip()}"):
         return 1
     _, renderer, first, _, _, _, green, _, _, moved, said, quiet, _, _, thrown = values
     print(f"{browser}'s WebGL: {renderer}")
@@ -226,8 +243,9 @@ def judge(run, actions, shot, browser, ended):
     check(compare(moved, expected(16, 16, GREEN), "after the drag") == 1776,
           "the drag: the triangle moved right 16 and up 16, 1776 orange")
 
-    check(run.returncode == 1 and "no canvas #nothing" in run.stderr,
-          f"a canvas not on the page: status 1 and its name: {run.returncode}, {run.stderr.strip()!r}")
+    if browser == "chromium":
+        check(run.returncode == 1 and "no canvas #nothing" in run.stderr,
+              f"a canvas not on the page: status 1 and its name: {run.returncode}, {run.stderr.strip()!r}")
     return 0
 
 
