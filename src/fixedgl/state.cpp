@@ -592,18 +592,25 @@ static void ClearDepth(GLclampd d)
     DoClearDepth((float)d);
 }
 
-void DoViewport(int x, int y, int w, int h)
+// The viewport and the scissor box are set alike: a rectangle that GL
+// refuses with a negative size, kept for the queries and handed to ES.
+static void SetRectangle(GLint* rectangle, PFNGLVIEWPORTPROC es, int x, int y, int w, int h)
 {
     if (w < 0 || h < 0) {
         SetError(GL_INVALID_VALUE);
         return;
     }
     Changing();
-    State.Viewport[0] = x;
-    State.Viewport[1] = y;
-    State.Viewport[2] = w;
-    State.Viewport[3] = h;
-    Es.Viewport(x, y, w, h);
+    rectangle[0] = x;
+    rectangle[1] = y;
+    rectangle[2] = w;
+    rectangle[3] = h;
+    es(x, y, w, h);
+}
+
+void DoViewport(int x, int y, int w, int h)
+{
+    SetRectangle(State.Viewport, Es.Viewport, x, y, w, h);
 }
 
 static void Viewport(GLint x, GLint y, GLsizei w, GLsizei h)
@@ -615,16 +622,7 @@ static void Viewport(GLint x, GLint y, GLsizei w, GLsizei h)
 
 void DoScissor(int x, int y, int w, int h)
 {
-    if (w < 0 || h < 0) {
-        SetError(GL_INVALID_VALUE);
-        return;
-    }
-    Changing();
-    State.Scissor[0] = x;
-    State.Scissor[1] = y;
-    State.Scissor[2] = w;
-    State.Scissor[3] = h;
-    Es.Scissor(x, y, w, h);
+    SetRectangle(State.Scissor, Es.Scissor, x, y, w, h);
 }
 
 static void Scissor(GLint x, GLint y, GLsizei w, GLsizei h)

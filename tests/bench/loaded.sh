@@ -18,6 +18,8 @@
 # rate is judged but against the same run's own.
 # Usage: loaded.sh BENCH_RUN BUILD_DIR
 set -uo pipefail
+# shellcheck source=../../scripts/drive.sh
+source "$(dirname "$0")/../../scripts/drive.sh"
 bench_run=$1
 built=$2
 SKIP=77
@@ -73,10 +75,22 @@ half_done() {
   read -r k _ m _ <"$work/out/progress.txt"
   [ -n "$m" ] && [ "$k" -ge $((m / 2)) ] && [ "$m" -gt 0 ]
 }
+# Each wait stops at the run's end too, and all of them share DEADLINE.
 deadline=$((SECONDS + DEADLINE))
-until half_done || ! kill -0 "$run_pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; do
-  sleep 0.05
-done
+left() {
+  local s=$((deadline - SECONDS))
+  echo $((s > 0 ? s : 0))
+}
+ended() {
+  process_ended "$run_pid"
+}
+half_done_or_ended() {
+  half_done || ended
+}
+started_up_or_ended() {
+  grep -q '^start-up: ' "$work/console.txt" || ended
+}
+poll_until "$(left)" half_done_or_ended
 if half_done; then
   echo "load started after: $(cat "$work/out/progress.txt")"
   for _ in $(seq "$LOAD_LOOPS"); do
@@ -88,15 +102,10 @@ else
 fi
 
 # The start-up runs and the CPU use judge nothing here: quiet again.
-until grep -q '^start-up: ' "$work/console.txt" || ! kill -0 "$run_pid" 2>/dev/null ||
-  [ "$SECONDS" -ge "$deadline" ]; do
-  sleep 0.05
-done
+poll_until "$(left)" started_up_or_ended
 stop_load
-until ! kill -0 "$run_pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; do
-  sleep 0.05
-done
-if kill -0 "$run_pid" 2>/dev/null; then
+poll_until "$(left)" ended
+if ! ended; then
   fail "bench/run did not end in $DEADLINE s"
   kill "$run_pid"
 fi

@@ -515,9 +515,9 @@ static void Expected(const LightCase& c, double out[3])
     double h[3] = { l[0] + eye[0], l[1] + eye[1], l[2] + eye[2] };
     double hl = sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
     double nh = (c.Normal[0] * h[0] + c.Normal[1] * h[1] + c.Normal[2] * h[2]) / hl;
-    double spec = nl > 0.0 && nh > 0.0 ? pow(nh, 40.0) * c.Specular : 0.0;
+    double highlight = nl > 0.0 && nh > 0.0 ? pow(nh, 40.0) * c.Specular : 0.0;
     for (int i = 0; i < 3; i++) {
-        double colour = material[i] * 0.2 + att * ((nl > 0.0 ? nl : 0.0) * material[i] * 0.7 + spec);
+        double colour = material[i] * 0.2 + att * ((nl > 0.0 ? nl : 0.0) * material[i] * 0.7 + highlight);
         out[i] = colour > 1.0 ? 1.0 : colour;
     }
 }
